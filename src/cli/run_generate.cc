@@ -1,14 +1,72 @@
+// The generate driver: load the configuration and the workspace, then per
+// configured package extract, report, generate, write and print one summary
+// line. A package with extraction or generation errors is skipped and the
+// others still run; only a failure (an unknown package, a failed write) ends
+// the run early.
 #include "cli/run_generate.h"
 
+#include <ostream>
+
 #include "cli/load_workspace.h"
+#include "cli/report.h"
+#include "engine/extract/extract.h"
+#include "engine/gen/package.h"
+#include "model/contract_json.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
-base::Result<bool, std::string> run_generate(const std::filesystem::path& root, bool /*contract_json*/,
-                                             std::ostream& /*out*/, std::ostream& err) {
+namespace {
+
+bool any_error(const std::vector<model::Diagnostic>& diagnostics) {
+  for (const auto& d : diagnostics)
+    if (d.severity == model::Severity::Error) return true;
+  return false;
+}
+
+}  // namespace
+
+base::Result<bool, std::string> run_generate(const std::filesystem::path& root, bool contract_json,
+                                             std::ostream& out, std::ostream& err) {
   auto loaded = load_workspace(root, err);
   if (!loaded) return base::err(std::move(loaded).error());
-  return base::err(std::string("generate is not available in this build yet"));
+  const engine::Config& config = loaded->config;
+  bool had_errors = loaded->had_errors;
+  model::DiskFileProvider disk;
+  for (const engine::PackageConfig& package : config.packages) {
+    auto extraction = engine::extract::extract(loaded->workspace, package.cargo, package.ts, disk);
+    if (!extraction) return base::err(extraction.error().display());
+    had_errors = report(root, extraction->diagnostics, err) || had_errors;
+    if (extraction->has_errors()) {
+      err << "skipping generation for `" << package.ts << "` due to errors\n";
+      err.flush();
+      continue;
+    }
+
+    std::filesystem::path package_dir = config.package_dir(package.ts);
+    engine::gen::GenOptions options{config.app_src, package_dir.generic_string()};
+    auto generated = engine::gen::generate(extraction->contract, options);
+    had_errors = report(root, generated.diagnostics, err) || had_errors;
+    if (any_error(generated.diagnostics)) {
+      err << "skipping write for `" << package.ts << "` due to errors\n";
+      err.flush();
+      continue;
+    }
+
+    std::filesystem::path dir = root / package_dir;
+    auto changed = engine::gen::write_package(dir, generated.package);
+    if (!changed) return base::err(std::move(changed).error());
+    if (contract_json) {
+      auto written = engine::gen::replace_file(dir / "contract.json", model::contract_to_json(extraction->contract));
+      if (!written) return base::err(std::move(written).error());
+    }
+
+    const auto& contract = extraction->contract;
+    out << "generated " << package.ts << " (" << contract.endpoints.size() << " endpoints, " << contract.types.size()
+        << " types, " << contract.errors.size() << " errors)" << (changed.value() ? "" : " [unchanged]") << "\n";
+    out.flush();
+  }
+  return had_errors;
 }
 
 }  // namespace vantrel::cli
