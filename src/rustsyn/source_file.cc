@@ -343,10 +343,9 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::string text) {
   }
   ParserOwner owner;
   ts_parser_set_language(owner.parser, grammars::rust());
-  TSTree* tree = ts_parser_parse_string(owner.parser, nullptr, file->text_.data(),
-                                        static_cast<uint32_t>(file->text_.size()));
+  TSTree* tree = grammars::parse_bounded(owner.parser, file->text_);
   if (!tree) {
-    file->error_ = SynError{"the parser gave up on this file", Range{}};
+    file->error_ = SynError{"the parser gave up on this file: its error recovery ran too long", Range{}};
     return file;
   }
   TSNode root = ts_tree_root_node(tree);

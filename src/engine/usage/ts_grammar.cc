@@ -145,9 +145,8 @@ const TsGrammar& grammar_for_path(std::string_view path) {
 }
 
 TreePtr parse_text(TSParser* parser, const TsGrammar& grammar, std::string_view text) {
-  if (text.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
   if (!ts_parser_set_language(parser, grammar.language())) return nullptr;
-  return TreePtr(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
+  return TreePtr(grammars::parse_bounded(parser, text));
 }
 
 }  // namespace vantrel::engine::usage
