@@ -266,7 +266,7 @@ void index_items(ModuleData& module) {
   }
 }
 
-PreparedModule prepare_module(std::vector<rustsyn::Item> items) {
+PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth) {
   PreparedModule prepared;
   ModuleData& data = prepared.data;
   data.items.reserve(items.size());
@@ -281,10 +281,12 @@ PreparedModule prepare_module(std::vector<rustsyn::Item> items) {
       case rustsyn::ItemKind::Mod: {
         if (is_cfg_test(item.attrs())) break;
         rustsyn::ModItem mod(item.node());
-        PreparedModule::ModDecl decl{std::string(mod.name().text), item.attrs(), std::nullopt};
-        if (mod.has_body()) {
+        PreparedModule::ModDecl decl{std::string(mod.name().text), item.attrs(), std::nullopt, mod.name().range};
+        if (mod.has_body() && depth + 1 > kMaxModuleDepth) {
+          decl.too_deep = true;
+        } else if (mod.has_body()) {
           decl.inline_child = prepared.children.size();
-          prepared.children.push_back(prepare_module(mod.items()));
+          prepared.children.push_back(prepare_module(mod.items(), depth + 1));
         }
         prepared.mod_decls.push_back(std::move(decl));
         break;
@@ -390,6 +392,15 @@ void ModuleMap::add_module(const fs::path& workspace_root, const fs::path& file,
   for (PreparedModule::ModDecl& decl : prepared.mod_decls) {
     ModulePath child = module_path;
     child.push_back(decl.name);
+    // The first segment is the crate, not a module level.
+    if (decl.too_deep || child.size() - 1 > kMaxModuleDepth) {
+      diagnostics.push_back(model::Diagnostic::error(
+          "parse-error",
+          "module `" + decl.name + "` is nested more than " + std::to_string(kMaxModuleDepth) +
+              " modules deep; it and the modules inside it are not read",
+          span_of(display, decl.name_range)));
+      continue;
+    }
     data.mods[decl.name] = child;
     if (decl.inline_child) {
       add_module(workspace_root, file, display, child, std::move(prepared.children[*decl.inline_child]), provider,

@@ -95,16 +95,28 @@ struct PreparedModule {
     std::vector<rustsyn::Attribute> attrs;
     /// For an inline module, its position in `children`.
     std::optional<size_t> inline_child;
+    /// The range of the module's name, for diagnostics.
+    rustsyn::Range name_range;
+    /// An inline module nested deeper than the map follows: it is not
+    /// prepared (`inline_child` stays empty), and the walk reports it.
+    bool too_deep = false;
   };
   ModuleData data;
   std::vector<ModDecl> mod_decls;
   std::vector<PreparedModule> children;
 };
 
+/// Modules nested deeper than this (inline or through files) are reported and
+/// not read: the walk recurses once per level, and a few kilobytes of
+/// `mod m {` would otherwise exhaust the stack. Real crates nest a handful.
+inline constexpr size_t kMaxModuleDepth = 256;
+
 /// Sorts one module's items: `mod` items become declarations (inline ones
-/// prepared in turn), test-only items are dropped, `use` trees are flattened,
-/// and the rest is kept and indexed.
-PreparedModule prepare_module(std::vector<rustsyn::Item> items);
+/// prepared in turn, up to `kMaxModuleDepth` levels below this one), test-only
+/// items are dropped, `use` trees are flattened, and the rest is kept and
+/// indexed. `depth` is this module's nesting below the file's root module
+/// (the root module's own children are at depth 1).
+PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth = 0);
 
 /// A parsed file and, when it parsed without errors, its prepared root module.
 struct PreparedFile {
