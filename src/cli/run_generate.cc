@@ -73,12 +73,10 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     }
 
     std::filesystem::path dir = root / package_dir;
-    auto changed = engine::gen::write_package(dir, generated.package);
+    std::vector<engine::gen::GeneratedFile> extra;
+    if (contract_json) extra.push_back({"contract.json", model::contract_to_json(extraction->contract)});
+    auto changed = engine::gen::write_package(dir, generated.package, extra);
     if (!changed) return base::err(std::move(changed).error());
-    if (contract_json) {
-      auto written = engine::gen::replace_file(dir / "contract.json", model::contract_to_json(extraction->contract));
-      if (!written) return base::err(std::move(written).error());
-    }
 
     const auto& contract = extraction->contract;
     out << "generated " << package.ts << " (" << contract.endpoints.size() << " endpoints, " << contract.types.size()

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/read_file.h"
+#include "engine/gen/ownership.h"
 #include "engine/gen/schemas.h"
 
 namespace vantrel::engine::gen {
@@ -308,30 +309,6 @@ int replace_file_errno(const fs::path& full, std::string_view contents) {
   return EEXIST;
 }
 
-/// Deletes every ".ts" file below `dir` that is not in `written`; true when
-/// any was found. Symbolic links to directories are not followed, so a link
-/// inside the package can never lead to deleting files elsewhere.
-bool remove_stale(const fs::path& dir, const std::set<fs::path>& written) {
-  bool removed = false;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  std::vector<fs::path> stale;
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code status_ec;
-    auto status = it->symlink_status(status_ec);
-    if (status_ec || fs::is_directory(status)) continue;
-    const fs::path& path = it->path();
-    if (path.extension() != ".ts") continue;
-    if (!written.count(path.lexically_normal())) stale.push_back(path);
-  }
-  for (const auto& path : stale) {
-    std::error_code remove_ec;
-    fs::remove(path, remove_ec);  // a failed deletion is not an error; it still counts as a change
-    removed = true;
-  }
-  return removed;
-}
-
 }  // namespace
 
 base::Result<base::Unit, std::string> replace_file(const fs::path& path, std::string_view contents) {
@@ -339,23 +316,36 @@ base::Result<base::Unit, std::string> replace_file(const fs::path& path, std::st
   return base::Unit{};
 }
 
-base::Result<bool, std::string> write_package(const fs::path& dir, const GeneratedPackage& package) {
+base::Result<bool, std::string> write_package(const fs::path& dir, const GeneratedPackage& package,
+                                              const std::vector<GeneratedFile>& extra) {
+  std::vector<const GeneratedFile*> planned;
+  for (const auto& file : package.files) planned.push_back(&file);
+  for (const auto& file : extra) planned.push_back(&file);
+  DirectorySurvey survey = survey_package_dir(dir, planned);
+  if (survey.foreign) {
+    return base::err("refusing to write " + dir.lexically_normal().string() + ": it holds " +
+                     survey.foreign->lexically_normal().string() +
+                     ", which vantrel did not write; give the package a directory of its own (`out-dir` or the "
+                     "package's `ts` name in vantrel.toml), or move the file away");
+  }
   bool changed = false;
-  std::set<fs::path> written;
-  for (const auto& file : package.files) {
-    fs::path full = dir / file.path;
-    written.insert(full.lexically_normal());
+  for (const GeneratedFile* file : planned) {
+    fs::path full = dir / file->path;
     auto existing = base::read_file(full);
-    if (existing && *existing == file.contents) continue;
+    if (existing && *existing == file->contents) continue;
     fs::path parent = full.parent_path();
     std::error_code ec;
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (ec) return base::err("failed to create " + parent.string() + ": " + ec.message());
-    if (int error = replace_file_errno(full, file.contents); error != 0)
+    if (int error = replace_file_errno(full, file->contents); error != 0)
       return base::err("failed to write " + full.string() + ": " + system_error_text(error));
     changed = true;
   }
-  if (remove_stale(dir, written)) changed = true;
+  for (const fs::path& path : survey.stale) {
+    std::error_code remove_ec;
+    fs::remove(path, remove_ec);  // a failed deletion is not an error; it still counts as a change
+    changed = true;
+  }
   return changed;
 }
 

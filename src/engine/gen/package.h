@@ -69,16 +69,20 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
 /// The text of package.json for a package.
 std::string package_json(const std::string& ts_package);
 
-/// Writes the package below `dir`: files whose text is unchanged are left
-/// alone, changed ones are replaced atomically (temporary file in the same
-/// directory, then rename), and stale ".ts" files below `dir` are deleted
-/// (symbolic links to directories are not followed). Returns whether
-/// anything was written or deleted, or the first failure:
-/// "failed to create {parent}: {error}" / "failed to write {path}: {error}".
 /// Replaces `path` with `contents` through a temporary file in the same
 /// directory and a rename. The failure is the system's error text.
 base::Result<base::Unit, std::string> replace_file(const std::filesystem::path& path, std::string_view contents);
 
-base::Result<bool, std::string> write_package(const std::filesystem::path& dir, const GeneratedPackage& package);
+/// Writes the package below `dir`, with `extra` files beside its own (the
+/// contract.json that `generate --contract-json` adds): files whose text is
+/// unchanged are left alone, changed ones are replaced atomically (temporary
+/// file in the same directory, then rename), and generated ".ts" files that
+/// are no longer part of the package are deleted. Nothing is written when the
+/// directory holds a file vantrel would replace or delete without having
+/// written it (see `survey_package_dir`). Returns whether anything was written
+/// or deleted, or the first failure: "failed to create {parent}: {error}",
+/// "failed to write {path}: {error}", or the refusal naming the foreign file.
+base::Result<bool, std::string> write_package(const std::filesystem::path& dir, const GeneratedPackage& package,
+                                              const std::vector<GeneratedFile>& extra = {});
 
 }  // namespace vantrel::engine::gen
