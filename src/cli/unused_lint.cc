@@ -17,7 +17,11 @@ base::Result<std::vector<engine::usage::SourceText>, std::string> collect_app_so
   std::vector<engine::usage::SourceText> sources;
   // Keyed by the normal form, so "app/./a.ts" and "app/a.ts" are one file.
   std::unordered_set<std::string> seen;
+  // A repeated pattern can only match files already collected; expanding it
+  // again would walk the tree again for nothing.
+  std::unordered_set<std::string_view> expanded;
   for (const std::string& pattern : patterns) {
+    if (!expanded.insert(pattern).second) continue;
     auto matches = base::glob_joined(root, pattern);
     if (!matches) return base::err(matches.error().to_string());
     for (const std::filesystem::path& path : *matches) {
