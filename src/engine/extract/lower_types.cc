@@ -456,7 +456,7 @@ std::optional<model::EnumVariant> Lowering::lower_enum_variant(const ModulePath&
   std::string rust_name(variant.name.text);
   model::EnumVariant out;
   out.id = model::SymbolId::from_parts("enum_variant", {enum_path, rust_name});
-  out.wire_name = serde->rename ? *serde->rename : syntax::apply_rename_rule(rust_name, name_rule);
+  out.wire_name = serde->rename ? *serde->rename : syntax::serde_variant_name(rust_name, name_rule);
   switch (variant.fields.kind) {
     case rustsyn::FieldsKind::Named:
       out.fields = lower_fields(module, file, variant.fields, read.fields,
@@ -505,7 +505,7 @@ std::vector<model::Field> Lowering::lower_fields(const ModulePath& module, const
     std::string rust_name(field.name->text);
     model::Field lowered;
     lowered.id = model::SymbolId::from_parts("field", {owner_path, owner, rust_name});
-    lowered.wire_name = serde->rename ? *serde->rename : syntax::apply_rename_rule(rust_name, rule);
+    lowered.wire_name = serde->rename ? *serde->rename : syntax::serde_field_name(rust_name, rule);
     lowered.rust_name = std::move(rust_name);
     lowered.ty = std::move(*ty);
     lowered.optionality = shape->optionality;
