@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/ts_words.h"
 #include "rustsyn/tokens.h"
 #include "syntax/api_attr.h"
 #include "syntax/endpoint.h"
@@ -23,21 +24,14 @@ using model::TypeExpr;
 
 /// Whether `name` can stand as a class name in generated TypeScript: an
 /// identifier (non-ASCII characters are let through as identifier letters)
-/// that is not a reserved word.
+/// that is neither a reserved word nor one of TypeScript's own type names.
 bool is_class_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 46> kReserved = {
-      "await",    "break",     "case",     "catch",     "class",   "const",   "continue",  "debugger",
-      "default",  "delete",    "do",       "else",      "enum",    "export",  "extends",   "false",
-      "finally",  "for",       "function", "if",        "implements", "import", "in",     "instanceof",
-      "interface", "let",      "new",      "null",      "package", "private", "protected", "public",
-      "return",   "static",    "super",    "switch",    "this",    "throw",   "true",      "try",
-      "typeof",   "var",       "void",     "while",     "with",    "yield"};
   auto identifier_start = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; };
   if (name.empty() || !identifier_start(static_cast<unsigned char>(name.front()))) return false;
   for (unsigned char c : name) {
     if (!identifier_start(c) && !std::isdigit(c)) return false;
   }
-  return std::find(kReserved.begin(), kReserved.end(), name) == kReserved.end();
+  return !model::is_reserved_ts_word(name) && !model::is_ts_type_keyword(name);
 }
 
 /// The Rust path string `a::b::Name` of a declaration.

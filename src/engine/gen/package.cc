@@ -47,6 +47,14 @@ Item import(std::vector<std::string> names, std::string_view from, bool type_onl
   return Item{Item::Import{std::move(names), std::string(from), type_only}};
 }
 
+/// An import of runtime names, each under the name the package uses for it.
+Item runtime_import(const Lowering& lowering, const std::vector<std::string>& names, std::string_view from,
+                    bool type_only = false) {
+  std::vector<std::string> specifiers;
+  for (const std::string& name : names) specifiers.push_back(lowering.runtime().specifier(name));
+  return import(std::move(specifiers), from, type_only);
+}
+
 std::vector<std::string> names_of(const NameSet& set) { return {set.begin(), set.end()}; }
 
 /// How many types (in generation order) the head of schemas.ts lowers: a
@@ -58,7 +66,7 @@ size_t schemas_split(const model::Contract& contract) {
 
 void emit_schemas_head(Lowering& lowering) {
   std::vector<Item> items;
-  items.push_back(import({"Schema"}, kCompat));
+  items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));
   for (const auto* decl : order) lowering.type_items(*decl, items);
@@ -77,9 +85,9 @@ void emit_schemas_tail(Lowering& lowering) {
 
 void emit_errors(Lowering& lowering) {
   std::vector<Item> items;
-  items.push_back(import({"ApiClientError"}, kRuntime, true));
-  items.push_back(import({"decodeWithSchema"}, kRuntime));
-  items.push_back(import({"Effect", "Schema"}, kCompat));
+  items.push_back(runtime_import(lowering, {"ApiClientError"}, kRuntime, true));
+  items.push_back(runtime_import(lowering, {"decodeWithSchema"}, kRuntime));
+  items.push_back(runtime_import(lowering, {"Effect", "Schema"}, kCompat));
   NameSet referenced;
   for (const auto& error : lowering.contract().errors)
     for (const auto& variant : error.variants)
@@ -107,7 +115,8 @@ void emit_client(Lowering& lowering) {
                                       "Layer.Layer<ApiConfig>",
                                       "Provides the API configuration to generated accessors.",
                                       std::nullopt,
-                                      std::move(body)}});
+                                      std::move(body),
+                                      ""}});
   lowering.emit("client.ts", items);
 }
 
@@ -132,9 +141,11 @@ void emit_module(Lowering& lowering, const std::string& module, const std::vecto
   }
 
   std::vector<Item> items;
-  items.push_back(import(names_of(imports.runtime_types), kRuntime, true));
-  if (!imports.runtime_values.empty()) items.push_back(import(names_of(imports.runtime_values), kRuntime));
-  if (!imports.compat.empty()) items.push_back(import(names_of(imports.compat), kCompat));
+  items.push_back(runtime_import(lowering, names_of(imports.runtime_types), kRuntime, true));
+  if (!imports.runtime_values.empty()) {
+    items.push_back(runtime_import(lowering, names_of(imports.runtime_values), kRuntime));
+  }
+  if (!imports.compat.empty()) items.push_back(runtime_import(lowering, names_of(imports.compat), kCompat));
   items.push_back(import({"ApiConfig"}, "../client"));
   if (!imports.schemas.empty()) items.push_back(import(names_of(imports.schemas), "../schemas"));
   if (!errors.empty()) items.push_back(import(names_of(errors), "../errors"));

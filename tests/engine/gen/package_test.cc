@@ -50,6 +50,30 @@ TEST(Generate, WorkedPackageExample) {
   EXPECT_EQ(generate(acme_contract(), acme_options()).package, result.package);
 }
 
+TEST(RuntimeNames, AliasesOnlyWhatThePackageDeclaresItself) {
+  model::Contract c;
+  model::TypeDecl schema;
+  schema.ts_name = "Schema";
+  c.types.push_back(schema);
+  model::ErrorDecl error;
+  error.ts_name = "WithSchema";  // its decoder is `decodeWithSchema`
+  model::ErrorVariant variant;
+  variant.tag = "Schema$";  // a tag may hold "$"; the alias steps past it
+  error.variants.push_back(variant);
+  c.errors.push_back(error);
+  model::Endpoint endpoint;
+  endpoint.ts_name = "makeSseClient";
+  c.endpoints.push_back(endpoint);
+  RuntimeNames names = RuntimeNames::for_contract(c);
+  EXPECT_EQ(names.specifier("Schema"), "Schema as Schema$$");
+  EXPECT_EQ(names.local("Schema"), "Schema$$");
+  EXPECT_EQ(names.specifier("decodeWithSchema"), "decodeWithSchema as decodeWithSchema$");
+  EXPECT_EQ(names.specifier("makeSseClient"), "makeSseClient as makeSseClient$");
+  EXPECT_EQ(names.specifier("Effect"), "Effect");
+  EXPECT_EQ(names.local("Stream"), "Stream");
+  EXPECT_EQ(RuntimeNames::for_contract(acme_contract()).specifier("Schema"), "Schema");
+}
+
 TEST(Generate, NoErrorsNoEndpoints) {
   model::Contract c;
   c.package.ts_package = "@x/y";
