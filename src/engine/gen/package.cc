@@ -191,7 +191,10 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
       const std::string& first = options.app_src.front();
       std::string app = first.substr(0, first.find('/'));
       if (!app.empty() && app.find('*') == std::string::npos) {
-        std::string nm = up + app + "/node_modules";
+        // The app is a member of the workspace root's npm workspace, and npm
+        // installs a workspace's dependencies into the root's node_modules;
+        // the app's own directory never gets one.
+        std::string nm = up + "node_modules";
         mappings.emplace_back("@vantrel/effect-runtime", nm + "/@vantrel/effect-runtime/src/index.ts");
         mappings.emplace_back("@vantrel/effect-runtime/compat", nm + "/@vantrel/effect-runtime/src/compat.ts");
         mappings.emplace_back("effect", nm + "/effect/dist/index.d.ts");

@@ -136,12 +136,14 @@ TEST(TsConfig, MappingsAndIncludes) {
     EXPECT_EQ(include_of(text), "\"include\": [\"./**/*.ts\", \"../../**/*.ts\", \"../../web/x.ts\"]");
   }
   {
+    // The app "web" is a member of the root's npm workspace, so npm installs
+    // its dependencies into the root's node_modules, never into web/.
     auto text = tsconfig_json("@a/b", GenOptions{{"web"}, "./out//pkg/"});
     EXPECT_EQ(mappings_of(text),
-              own + ",\n      \"@vantrel/effect-runtime\": [\"../../web/node_modules/@vantrel/effect-runtime/src/index.ts\"]"
+              own + ",\n      \"@vantrel/effect-runtime\": [\"../../node_modules/@vantrel/effect-runtime/src/index.ts\"]"
                     ",\n      \"@vantrel/effect-runtime/compat\": "
-                    "[\"../../web/node_modules/@vantrel/effect-runtime/src/compat.ts\"]"
-                    ",\n      \"effect\": [\"../../web/node_modules/effect/dist/index.d.ts\"]");
+                    "[\"../../node_modules/@vantrel/effect-runtime/src/compat.ts\"]"
+                    ",\n      \"effect\": [\"../../node_modules/effect/dist/index.d.ts\"]");
   }
   {
     // Without a package directory nothing outside the package is mentioned.
