@@ -60,6 +60,8 @@ class Lowering {
   std::string runtime_member(std::string_view object, std::string_view member) const {
     return runtime_.local(object) + "." + std::string(member);
   }
+  /// `runtime_member("Schema", member)`.
+  std::string schema_member(std::string_view member) const { return runtime_member("Schema", member); }
   std::vector<model::Diagnostic>& diagnostics() { return diagnostics_; }
   GeneratedPackage& package() { return package_; }
 
