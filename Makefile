@@ -28,8 +28,11 @@ bench: deps
 	bench/run build-bench
 
 # The main job on the bundled example: check it, generate its client, list
-# the generated files, and show the unused-endpoint lint on its app.
-demo: build
+# the generated files, and show the unused-endpoint lint on its app. It
+# builds only the binary it runs; `make test` builds the tests.
+demo: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel
 	./$(BUILD)/vantrel --version
 	./$(BUILD)/vantrel --root examples/bookshop check
 	./$(BUILD)/vantrel --root examples/bookshop generate --contract-json

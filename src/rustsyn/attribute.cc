@@ -19,7 +19,7 @@ SimplePath simple_path_of(const Node& node) {
   while (current) {
     if (current.is("scoped_identifier")) {
       Node name = current.field("name");
-      reversed.push_back(Ident{name.text(), name.range()});
+      reversed.push_back(make_ident(name.text(), name.range()));
       Node prefix = current.field("path");
       if (!prefix) {
         path.leading_colon = current.has_token("::");
@@ -27,7 +27,7 @@ SimplePath simple_path_of(const Node& node) {
       }
       current = prefix;
     } else {
-      reversed.push_back(Ident{current.text(), current.range()});
+      reversed.push_back(make_ident(current.text(), current.range()));
       break;
     }
   }

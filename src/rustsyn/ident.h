@@ -10,12 +10,21 @@
 
 namespace vantrel::rustsyn {
 
+/// The name an identifier written as `written` stands for: a raw identifier
+/// `r#type` names `type`, everything else names itself.
+inline std::string_view ident_name(std::string_view written) {
+  return written.starts_with("r#") ? written.substr(2) : written;
+}
+
 struct Ident {
-  std::string_view text;  ///< as written; raw identifiers keep their `r#`
-  Range range;
+  std::string_view text;  ///< the name: a raw identifier without its `r#`
+  Range range;            ///< the identifier as written, `r#` included
 
   bool operator==(std::string_view other) const { return text == other; }
 };
+
+/// The identifier written as `written` at `range`.
+inline Ident make_ident(std::string_view written, Range range) { return Ident{ident_name(written), range}; }
 
 struct SimplePath {
   bool leading_colon = false;  ///< written `::a::b`

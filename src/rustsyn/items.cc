@@ -43,7 +43,7 @@ bool is_not_item(const Node& child) {
          k == "empty_statement" || k == "shebang";
 }
 
-Ident ident_of(const Node& node) { return Ident{node.text(), node.range()}; }
+Ident ident_of(const Node& node) { return make_ident(node.text(), node.range()); }
 
 Ident name_field(const Node& node) { return ident_of(node.field("name")); }
 

@@ -24,7 +24,7 @@ std::optional<MethodCall> as_method_call(const Node& call) {
   MethodCall mc;
   mc.node = call;
   mc.receiver = callee.field("value");
-  mc.method = Ident{field.text(), field.range()};
+  mc.method = make_ident(field.text(), field.range());
   mc.turbofish = std::move(turbofish);
   for (Node& arg : call.field("arguments").named_children()) {
     if (!arg.is("attribute_item")) mc.args.push_back(std::move(arg));

@@ -31,8 +31,8 @@ struct Token {
   Delimiter delimiter = Delimiter::None;  ///< Group only
 
   bool is_punct(std::string_view p) const { return kind == TokenKind::Punct && text == p; }
-  bool is_ident(std::string_view name) const { return kind == TokenKind::Ident && text == name; }
-  Ident ident() const { return Ident{text, range}; }
+  bool is_ident(std::string_view name) const { return kind == TokenKind::Ident && ident_name(text) == name; }
+  Ident ident() const { return make_ident(text, range); }
   /// The literal of a Literal token.
   std::optional<Lit> lit() const { return kind == TokenKind::Literal ? Lit::from_node(node) : std::nullopt; }
 };

@@ -72,7 +72,7 @@ std::optional<TypePath> Type::path() const {
     }
     if (k == "scoped_type_identifier" || k == "scoped_identifier") {
       Node name = current.field("name");
-      reversed.push_back(PathSegment{Ident{name.text(), name.range()}, pending_args});
+      reversed.push_back(PathSegment{make_ident(name.text(), name.range()), pending_args});
       pending_args = Node();
       Node prefix = current.field("path");
       if (!prefix) {
@@ -92,7 +92,7 @@ std::optional<TypePath> Type::path() const {
       }
       break;
     }
-    reversed.push_back(PathSegment{Ident{current.text(), current.range()}, pending_args});
+    reversed.push_back(PathSegment{make_ident(current.text(), current.range()), pending_args});
     break;
   }
   path.segments.assign(std::make_move_iterator(reversed.rbegin()), std::make_move_iterator(reversed.rend()));
@@ -181,7 +181,7 @@ std::optional<Type> GenericArg::type() const {
 std::optional<Ident> GenericArg::binding_name() const {
   if (kind != Kind::Binding) return std::nullopt;
   Node name = node.field("name");
-  return Ident{name.text(), name.range()};
+  return make_ident(name.text(), name.range());
 }
 
 std::vector<GenericArg> PathSegment::generic_args() const {

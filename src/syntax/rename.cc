@@ -107,4 +107,96 @@ std::string apply_rename_rule(std::string_view text, std::optional<RenameRule> r
   return std::string(text);
 }
 
+namespace {
+
+std::string replaced(std::string text, char from, char to) {
+  for (char& c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+std::string lower_first(std::string text) {
+  if (!text.empty()) text[0] = ascii_lower(text[0]);
+  return text;
+}
+
+std::string serde_pascal_field(std::string_view field) {
+  std::string out;
+  bool capitalize = true;
+  for (char c : field) {
+    if (c == '_') {
+      capitalize = true;
+    } else if (capitalize) {
+      out += ascii_upper(c);
+      capitalize = false;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+/// serde tests `char::is_uppercase`, which is Unicode's notion; a non-ASCII
+/// capital in a variant name is rare enough that only ASCII capitals (and the
+/// Latin-1, Greek and Cyrillic capitals a UTF-8 decoder would find) count
+/// here. Non-ASCII characters are never lower-cased, as in serde.
+bool is_upper_at(std::string_view text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  if (i + 1 >= text.size()) return false;
+  unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+  if ((c & 0xE0u) != 0xC0u) return false;
+  if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return true;  // À..Þ without ×
+  if (code >= 0x391 && code <= 0x3AB && code != 0x3A2) return true;  // Greek Α..Ϋ
+  if (code >= 0x400 && code <= 0x42F) return true;                    // Cyrillic Ѐ..Я
+  return false;
+}
+
+std::string serde_snake_variant(std::string_view variant) {
+  std::string out;
+  for (size_t i = 0; i < variant.size(); ++i) {
+    bool continuation = (static_cast<unsigned char>(variant[i]) & 0xC0u) == 0x80u;
+    if (i > 0 && !continuation && is_upper_at(variant, i)) out += '_';
+    out += ascii_lower(variant[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string serde_field_name(std::string_view field, std::optional<RenameRule> rule) {
+  if (!rule) return std::string(field);
+  switch (*rule) {
+    case RenameRule::SnakeCase:
+      return std::string(field);
+    case RenameRule::ScreamingSnakeCase:
+      return ascii_uppered(std::string(field));
+    case RenameRule::KebabCase:
+      return replaced(std::string(field), '_', '-');
+    case RenameRule::PascalCase:
+      return serde_pascal_field(field);
+    case RenameRule::CamelCase:
+      return lower_first(serde_pascal_field(field));
+  }
+  return std::string(field);
+}
+
+std::string serde_variant_name(std::string_view variant, std::optional<RenameRule> rule) {
+  if (!rule) return std::string(variant);
+  switch (*rule) {
+    case RenameRule::PascalCase:
+      return std::string(variant);
+    case RenameRule::CamelCase:
+      return lower_first(std::string(variant));
+    case RenameRule::SnakeCase:
+      return serde_snake_variant(variant);
+    case RenameRule::KebabCase:
+      return replaced(serde_snake_variant(variant), '_', '-');
+    case RenameRule::ScreamingSnakeCase:
+      return ascii_uppered(serde_snake_variant(variant));
+  }
+  return std::string(variant);
+}
+
 }  // namespace vantrel::syntax

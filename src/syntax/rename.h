@@ -37,7 +37,25 @@ std::string to_camel_case(std::string_view text);
 /// snake_case: the words joined with "_", all lower case.
 std::string to_snake_case(std::string_view text);
 
-/// `text` under `rule`; without a rule, `text` unchanged.
+/// `text` under `rule`; without a rule, `text` unchanged. These word-splitting
+/// conversions name things on the TypeScript side (endpoint modules, client
+/// functions); wire names follow serde's own conversions below.
 std::string apply_rename_rule(std::string_view text, std::optional<RenameRule> rule);
+
+/// The wire name serde gives the field `field` under `rule` (without a rule,
+/// `field` unchanged). serde assumes a snake_case field and converts it
+/// character by character: snake_case keeps it, SCREAMING_SNAKE_CASE only
+/// upper-cases it, kebab-case only replaces "_" with "-", PascalCase drops
+/// each "_" and upper-cases the character after it (and the first), and
+/// camelCase is PascalCase with the first character lower-cased.
+std::string serde_field_name(std::string_view field, std::optional<RenameRule> rule);
+
+/// The wire name serde gives the variant `variant` under `rule` (without a
+/// rule, `variant` unchanged). serde assumes a PascalCase variant: PascalCase
+/// keeps it, camelCase lower-cases its first character, snake_case puts "_"
+/// before every capital after the first and lower-cases the capitals (existing
+/// underscores stay), kebab-case is snake_case with "_" replaced by "-", and
+/// SCREAMING_SNAKE_CASE is snake_case upper-cased.
+std::string serde_variant_name(std::string_view variant, std::optional<RenameRule> rule);
 
 }  // namespace vantrel::syntax

@@ -123,6 +123,24 @@ done
 step "npm run typecheck"
 run 300 npm run typecheck
 
+# The generated package's own tsconfig.json (the one an editor uses for the
+# generated files) maps the runtime package and Effect to where npm installed
+# them. tsc falls back to node_modules when a mapped file is missing, so the
+# targets are checked to exist before the package is compiled with it.
+step "the generated tsconfig.json maps to files npm installed"
+run 60 node -e '
+  const fs = require("fs"), path = require("path")
+  const dir = process.argv[1]
+  const paths = JSON.parse(fs.readFileSync(path.join(dir, "tsconfig.json"), "utf8")).compilerOptions.paths
+  let missing = 0
+  for (const [name, [target]] of Object.entries(paths)) {
+    if (target.includes("*") || fs.existsSync(path.resolve(dir, target))) continue
+    console.error(`${name} maps to ${target}, which does not exist`)
+    missing = 1
+  }
+  process.exit(missing)' "$client"
+run 300 node "$work/demo/node_modules/typescript/bin/tsc" --noEmit -p "$client/tsconfig.json"
+
 step "the TypeScript server loads @vantrel/typescript-plugin"
 run 120 node "$here/tsserver_plugin_check.mjs" "$work/demo/node_modules/typescript/lib/tsserver.js" \
   "$client/index.ts" "$work/tsserver.log"

@@ -225,6 +225,45 @@ TEST(Items, EnumVariants) {
   EXPECT_EQ(variants[2].discriminant.text(), "3");
 }
 
+TEST(Items, RawIdentifiersAreNamedByTheTextAfterTheirPrefix) {
+  // The name drops `r#`; the range covers the identifier as written, so an
+  // edit at that range replaces `r#type` whole.
+  auto file = SourceFile::parse(
+      "struct r#Struct { pub r#type: r#mod::r#Ty }\n"
+      "enum E { r#Type { r#in: u8 }, Plain }\n"
+      "async fn r#new(r#match: u8) {}\n"
+      "use r#crate_x::{r#a as r#b};\n");
+  auto items = parse_items(file);
+  ASSERT_EQ(items.size(), 4u);
+  StructItem s(items[0].node());
+  EXPECT_EQ(s.name().text, "Struct");
+  EXPECT_EQ(slice(file, s.name().range), "r#Struct");
+  Fields fields = s.fields();
+  ASSERT_EQ(fields.list.size(), 1u);
+  EXPECT_EQ(fields.list[0].name->text, "type");
+  EXPECT_EQ(slice(file, fields.list[0].name->range), "r#type");
+  std::optional<TypePath> path = fields.list[0].ty.path();
+  ASSERT_TRUE(path);
+  ASSERT_EQ(path->segments.size(), 2u);
+  EXPECT_EQ(path->segments[0].ident.text, "mod");
+  EXPECT_EQ(path->segments[1].ident.text, "Ty");
+  auto variants = EnumItem(items[1].node()).variants();
+  ASSERT_EQ(variants.size(), 2u);
+  EXPECT_EQ(variants[0].name.text, "Type");
+  EXPECT_EQ(variants[0].fields.list[0].name->text, "in");
+  EXPECT_EQ(variants[1].name.text, "Plain");
+  FnItem f(items[2].node());
+  EXPECT_EQ(f.name().text, "new");
+  EXPECT_EQ(slice(file, f.name().range), "r#new");
+  EXPECT_EQ(items[2].ident()->text, "new");
+  UseTree tree = UseItem(items[3].node()).tree();
+  ASSERT_EQ(tree.prefix.size(), 1u);
+  EXPECT_EQ(tree.prefix[0].text, "crate_x");
+  ASSERT_EQ(tree.items.size(), 1u);
+  EXPECT_EQ(tree.items[0].name.text, "a");
+  EXPECT_EQ(tree.items[0].alias.text, "b");
+}
+
 TEST(Items, FunctionSignature) {
   auto file = SourceFile::parse(
       "pub async fn get<T>(&mut self, mut id: Path<u8>, (a, b): (A, B), _: X, ref r: Y) -> Result<Json<U>, E>\n"

@@ -72,6 +72,60 @@ TEST(ApplyRenameRule, FollowsEachRule) {
   EXPECT_EQ(to_snake_case("HTTPStatus"), "h_t_t_p_status");
 }
 
+struct RuleCase {
+  std::optional<RenameRule> rule;
+  std::string_view text;
+  std::string_view expected;
+};
+
+// Expected names are what serde 1.0 writes for the same field or variant
+// under the same rule.
+TEST(SerdeFieldName, ConvertsCharacterByCharacterFromSnakeCase) {
+  const RuleCase cases[] = {
+      {RenameRule::SnakeCase, "userName", "userName"},
+      {RenameRule::SnakeCase, "__a__b", "__a__b"},
+      {RenameRule::ScreamingSnakeCase, "userName", "USERNAME"},
+      {RenameRule::ScreamingSnakeCase, "_private", "_PRIVATE"},
+      {RenameRule::ScreamingSnakeCase, "a_b_", "A_B_"},
+      {RenameRule::KebabCase, "a_b_", "a-b-"},
+      {RenameRule::KebabCase, "XMLParser", "XMLParser"},
+      {RenameRule::CamelCase, "first_name", "firstName"},
+      {RenameRule::CamelCase, "userName", "userName"},
+      {RenameRule::CamelCase, "__a__b", "aB"},
+      {RenameRule::PascalCase, "first_name", "FirstName"},
+      {RenameRule::PascalCase, "a_1", "A1"},
+      {RenameRule::CamelCase, "", ""},
+      {std::nullopt, "any_Name", "any_Name"},
+  };
+  for (const RuleCase& c : cases) {
+    EXPECT_EQ(serde_field_name(c.text, c.rule), c.expected)
+        << (c.rule ? rename_rule_name(*c.rule) : "none") << " of " << c.text;
+  }
+}
+
+TEST(SerdeVariantName, ConvertsCharacterByCharacterFromPascalCase) {
+  const RuleCase cases[] = {
+      {RenameRule::PascalCase, "Foo_Bar", "Foo_Bar"},
+      {RenameRule::PascalCase, "fooBar", "fooBar"},
+      {RenameRule::CamelCase, "Foo_Bar", "foo_Bar"},
+      {RenameRule::CamelCase, "FooBar", "fooBar"},
+      {RenameRule::SnakeCase, "Foo_Bar", "foo__bar"},
+      {RenameRule::SnakeCase, "XMLParser", "x_m_l_parser"},
+      {RenameRule::SnakeCase, "NotFound", "not_found"},
+      {RenameRule::KebabCase, "Foo_Bar", "foo--bar"},
+      {RenameRule::ScreamingSnakeCase, "Foo_Bar", "FOO__BAR"},
+      {RenameRule::ScreamingSnakeCase, "V2Name", "V2_NAME"},
+      {RenameRule::SnakeCase, "\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9"},  // a leading capital gets no "_"
+      {RenameRule::SnakeCase, "A\xC3\x89", "a_\xC3\x89"},  // non-ASCII capitals split but stay
+      {RenameRule::CamelCase, "", ""},
+      {std::nullopt, "Foo_Bar", "Foo_Bar"},
+  };
+  for (const RuleCase& c : cases) {
+    EXPECT_EQ(serde_variant_name(c.text, c.rule), c.expected)
+        << (c.rule ? rename_rule_name(*c.rule) : "none") << " of " << c.text;
+  }
+}
+
 TEST(ParseRenameRule, AcceptsExactlyTheFiveNames) {
   const std::pair<std::string_view, RenameRule> good[] = {
       {"camelCase", RenameRule::CamelCase},

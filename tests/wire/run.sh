@@ -42,15 +42,14 @@ wire_api=$work/cargo-target/debug/wire-api
 echo "== vantrel generate"
 "$vantrel" --root "$ws" generate
 
-# The generated tsconfig.json maps the runtime and Effect into the app's
-# node_modules; the generated files themselves find them through the
-# workspace's node_modules at run time.
-modules=$ws/app/node_modules
+# The workspace's node_modules, where npm would install the app's
+# dependencies: the generated tsconfig.json maps the runtime and Effect into
+# it, and the generated files find them there at run time.
+modules=$ws/node_modules
 mkdir -p "$modules/@vantrel"
 ln -s "$node_modules/effect" "$modules/effect"
 ln -s "$node_modules/tsx" "$modules/tsx"
 ln -s "$runtime" "$modules/@vantrel/effect-runtime"
-ln -s "$modules" "$ws/node_modules"
 
 echo "== tsc: the generated package and the checks"
 "$node" "$node_modules/typescript/bin/tsc" --noEmit -p "$ws/target/vantrel/packages/@wire/api/tsconfig.json"

@@ -14,6 +14,7 @@
 #include "engine/extract/modules.h"
 #include "engine/extract/resolve.h"
 #include "engine/extract/router.h"
+#include "engine/extract/ts_names.h"
 
 namespace vantrel::engine::extract {
 
@@ -50,22 +51,6 @@ std::vector<QueuedDecl> seed_declarations(const ModuleMap& map) {
 
 void collect_fields(const std::vector<model::Field>& fields, std::vector<SymbolId>& out) {
   for (const model::Field& field : fields) collect_expr(field.ty, out);
-}
-
-// The ids an endpoint names directly: parameters, JSON body, success body,
-// then its error references.
-void collect_endpoint(const model::Endpoint& endpoint, std::vector<SymbolId>& out) {
-  for (const model::Param& param : endpoint.request.path_params) collect_expr(param.ty, out);
-  for (const model::Param& param : endpoint.request.query_params) collect_expr(param.ty, out);
-  if (endpoint.request.body) {
-    if (const auto* json = std::get_if<model::RequestBody::Json>(&endpoint.request.body->value)) {
-      collect_expr(json->ty, out);
-    }
-  }
-  const model::SuccessBody::Value& success = endpoint.success.body.value;
-  if (const auto* json = std::get_if<model::SuccessBody::Json>(&success)) collect_expr(json->ty, out);
-  if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&success)) collect_expr(stream->item, out);
-  for (const model::ErrorRef& error : endpoint.errors) out.push_back(error.id);
 }
 
 /// A stable sort that moves each record once: contract records are large, and
@@ -141,6 +126,20 @@ void check_collisions(const model::Contract& contract, std::vector<Diagnostic>& 
 }
 
 }  // namespace
+
+void collect_endpoint(const model::Endpoint& endpoint, std::vector<SymbolId>& out) {
+  for (const model::Param& param : endpoint.request.path_params) collect_expr(param.ty, out);
+  for (const model::Param& param : endpoint.request.query_params) collect_expr(param.ty, out);
+  if (endpoint.request.body) {
+    if (const auto* json = std::get_if<model::RequestBody::Json>(&endpoint.request.body->value)) {
+      collect_expr(json->ty, out);
+    }
+  }
+  const model::SuccessBody::Value& success = endpoint.success.body.value;
+  if (const auto* json = std::get_if<model::SuccessBody::Json>(&success)) collect_expr(json->ty, out);
+  if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&success)) collect_expr(stream->item, out);
+  for (const model::ErrorRef& error : endpoint.errors) out.push_back(error.id);
+}
 
 void run_in_turn(const std::function<void()>& first, const std::function<void()>& second) {
   first();
@@ -263,6 +262,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   contract.errors = kept_sorted(lowering.errors, seen);
   extraction.diagnostics = std::move(lowering.diagnostics);
   check_collisions(contract, extraction.diagnostics);
+  check_ts_names(contract, extraction.diagnostics);
   return extraction;
 }
 

@@ -62,4 +62,8 @@ std::set<model::SymbolId> reachable_ids(const std::vector<model::Endpoint>& endp
 /// lists and maps) to `out`.
 void collect_expr(const model::TypeExpr& expr, std::vector<model::SymbolId>& out);
 
+/// Appends the ids an endpoint names directly to `out`: its parameters, JSON
+/// body and success body (through `collect_expr`), then its error references.
+void collect_endpoint(const model::Endpoint& endpoint, std::vector<model::SymbolId>& out);
+
 }  // namespace vantrel::engine::extract

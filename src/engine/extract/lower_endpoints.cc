@@ -199,7 +199,7 @@ void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::st
       continue;
     }
     std::string wire_name =
-        field_serde->rename ? *field_serde->rename : syntax::apply_rename_rule(field.name->text, serde->rename_all);
+        field_serde->rename ? *field_serde->rename : syntax::serde_field_name(field.name->text, serde->rename_all);
     std::optional<model::TypeExpr> ty = lowering_.lower_type(module, file, shape->ty);
     if (!ty) continue;
     if (!is_param_type(*ty)) {

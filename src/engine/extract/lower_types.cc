@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/ts_words.h"
 #include "rustsyn/tokens.h"
 #include "syntax/api_attr.h"
 #include "syntax/endpoint.h"
@@ -23,21 +24,14 @@ using model::TypeExpr;
 
 /// Whether `name` can stand as a class name in generated TypeScript: an
 /// identifier (non-ASCII characters are let through as identifier letters)
-/// that is not a reserved word.
+/// that is neither a reserved word nor one of TypeScript's own type names.
 bool is_class_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 46> kReserved = {
-      "await",    "break",     "case",     "catch",     "class",   "const",   "continue",  "debugger",
-      "default",  "delete",    "do",       "else",      "enum",    "export",  "extends",   "false",
-      "finally",  "for",       "function", "if",        "implements", "import", "in",     "instanceof",
-      "interface", "let",      "new",      "null",      "package", "private", "protected", "public",
-      "return",   "static",    "super",    "switch",    "this",    "throw",   "true",      "try",
-      "typeof",   "var",       "void",     "while",     "with",    "yield"};
   auto identifier_start = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; };
   if (name.empty() || !identifier_start(static_cast<unsigned char>(name.front()))) return false;
   for (unsigned char c : name) {
     if (!identifier_start(c) && !std::isdigit(c)) return false;
   }
-  return std::find(kReserved.begin(), kReserved.end(), name) == kReserved.end();
+  return !model::is_reserved_ts_word(name) && !model::is_ts_type_keyword(name);
 }
 
 /// The Rust path string `a::b::Name` of a declaration.
@@ -456,7 +450,7 @@ std::optional<model::EnumVariant> Lowering::lower_enum_variant(const ModulePath&
   std::string rust_name(variant.name.text);
   model::EnumVariant out;
   out.id = model::SymbolId::from_parts("enum_variant", {enum_path, rust_name});
-  out.wire_name = serde->rename ? *serde->rename : syntax::apply_rename_rule(rust_name, name_rule);
+  out.wire_name = serde->rename ? *serde->rename : syntax::serde_variant_name(rust_name, name_rule);
   switch (variant.fields.kind) {
     case rustsyn::FieldsKind::Named:
       out.fields = lower_fields(module, file, variant.fields, read.fields,
@@ -505,7 +499,7 @@ std::vector<model::Field> Lowering::lower_fields(const ModulePath& module, const
     std::string rust_name(field.name->text);
     model::Field lowered;
     lowered.id = model::SymbolId::from_parts("field", {owner_path, owner, rust_name});
-    lowered.wire_name = serde->rename ? *serde->rename : syntax::apply_rename_rule(rust_name, rule);
+    lowered.wire_name = serde->rename ? *serde->rename : syntax::serde_field_name(rust_name, rule);
     lowered.rust_name = std::move(rust_name);
     lowered.ty = std::move(*ty);
     lowered.optionality = shape->optionality;

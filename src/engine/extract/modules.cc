@@ -222,7 +222,7 @@ void read_derive_list(const rustsyn::Node& tree, std::optional<ApiKind>& kind) {
         [[fallthrough]];
       case Want::Segment:
         if (!ident) return;
-        last = leaf.text();
+        last = rustsyn::ident_name(leaf.text());
         want = Want::AfterSegment;
         break;
       case Want::AfterSegment:

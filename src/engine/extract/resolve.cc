@@ -66,7 +66,11 @@ Entity Resolver::resolve_path_inner(const ModulePath& module, const std::vector<
   }
   if (first == "super") {
     if (module.size() < 2) return Entity::not_found();
-    return resolve_path_inner(ModulePath(module.begin(), module.end() - 1), rest, depth);
+    ModulePath parent(module.begin(), module.end() - 1);
+    // `super` alone names the parent module, as `self` and `crate` alone name
+    // theirs: `use super::*;` and `use super::{self as parent};` import it.
+    if (rest.empty()) return Entity::module_of(std::move(parent));
+    return resolve_path_inner(parent, rest, depth);
   }
   if (std::optional<Entity> external = known_external(segments)) return *external;
   if (segments.size() == 1) return resolve_name(module, first, depth);

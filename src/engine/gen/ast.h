@@ -180,6 +180,10 @@ struct Item {
     std::optional<std::string> doc;
     MarkReq mark;
     Expr body;
+    /// When not empty, the name the function is declared under, exported as
+    /// `name` ("const delete$ = ..." and "export { delete$ as delete }"): a
+    /// reserved word cannot be declared, but any name can be exported.
+    std::string local_name;
   };
   /// `export type name = ty`.
   struct TypeAlias {

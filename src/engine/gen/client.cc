@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/gen/schemas.h"
+#include "model/ts_words.h"
 
 namespace vantrel::engine::gen {
 
@@ -25,12 +26,13 @@ struct ErrorTypes {
   std::string parameter;                 ///< the constructor's error type argument
 };
 
-ErrorTypes error_types(const model::Endpoint& endpoint) {
+ErrorTypes error_types(const Lowering& lowering, const model::Endpoint& endpoint) {
   // Extraction records at most one error per endpoint; a second one would
   // have nowhere to go in the constructor's single error type argument.
-  if (endpoint.errors.empty()) return ErrorTypes{std::nullopt, "ApiClientError", "never"};
+  const std::string client_error = lowering.runtime().local("ApiClientError");
+  if (endpoint.errors.empty()) return ErrorTypes{std::nullopt, client_error, "never"};
   const std::string& name = endpoint.errors.front().name;
-  return ErrorTypes{name, name + " | ApiClientError", name};
+  return ErrorTypes{name, name + " | " + client_error, name};
 }
 
 bool is_binary(const model::RequestBody& body) {
@@ -55,7 +57,7 @@ std::vector<InterfaceField> args_fields(const Lowering& lowering, const model::E
     std::string ty;
     if (is_binary(*request.body)) {
       imports.runtime_types.insert("BinaryRequestBody");
-      ty = "BinaryRequestBody";
+      ty = lowering.runtime().local("BinaryRequestBody");
     } else {
       ty = lowering.ts_type(std::get<model::RequestBody::Json>(request.body->value).ty, imports);
     }
@@ -112,7 +114,8 @@ std::optional<Expr> encode_arrow(Lowering& lowering, const model::Endpoint& endp
       const model::TypeExpr& ty = std::get<model::RequestBody::Json>(request.body->value).ty;
       entries.push_back(ObjectEntry{
           "body", std::nullopt,
-          Expr::call("encodeWithSchema", exprs(Expr::raw("args.body"), lowering.schema_expr_imported(ty, imports)))});
+          Expr::call(lowering.runtime().local("encodeWithSchema"),
+                     exprs(Expr::raw("args.body"), lowering.schema_expr_imported(ty, imports)))});
     }
   }
   if (entries.empty()) return std::nullopt;
@@ -127,11 +130,11 @@ Expr decode_success(Lowering& lowering, const model::SuccessBody& body, Endpoint
   if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&body.value)) ty = &stream->item;
   if (ty == nullptr) {
     imports.compat.insert("Effect");
-    return Expr::raw("() => Effect.succeed(undefined)");
+    return Expr::raw("() => " + lowering.runtime_member("Effect", "succeed") + "(undefined)");
   }
   imports.runtime_values.insert("decodeWithSchema");
-  return Expr::arrow({"input"}, Expr::call("decodeWithSchema", exprs(Expr::raw("input"),
-                                                                      lowering.schema_expr_imported(*ty, imports))));
+  return Expr::arrow({"input"}, Expr::call(lowering.runtime().local("decodeWithSchema"),
+                                           exprs(Expr::raw("input"), lowering.schema_expr_imported(*ty, imports))));
 }
 
 /// The request configuration object handed to the client constructor.
@@ -161,6 +164,8 @@ struct Constructor {
   std::string text;         ///< the constructor with its type arguments
   std::string return_type;  ///< the client function's return type
   bool streams = false;     ///< the client yields a Stream rather than an Effect
+  std::string effect_succeed;  ///< `Effect.succeed` as the package writes it
+  std::string stream_unwrap;   ///< `Stream.unwrap` as the package writes it
 };
 
 Constructor constructor(const Lowering& lowering, const model::Endpoint& endpoint, const ErrorTypes& errors,
@@ -173,14 +178,18 @@ Constructor constructor(const Lowering& lowering, const model::Endpoint& endpoin
     imports.compat.insert("Effect");
     imports.runtime_values.insert("makeSseClient");
     const std::string item = lowering.ts_type(stream->item, imports);
-    return Constructor{"makeSseClient<" + args_type + ", " + item + ", " + errors.parameter + ">",
-                       "Stream.Stream<" + item + ", " + errors.union_text + ", ApiConfig>", true};
+    return Constructor{lowering.runtime().local("makeSseClient") + "<" + args_type + ", " + item + ", " +
+                           errors.parameter + ">",
+                       lowering.runtime_member("Stream", "Stream<") + item + ", " + errors.union_text + ", ApiConfig>",
+                       true, lowering.runtime_member("Effect", "succeed"), lowering.runtime_member("Stream", "unwrap")};
   }
   imports.compat.insert("Effect");
   if (success.transport == model::Transport::BinaryDownload) {
     imports.runtime_values.insert("makeBinaryDownloadClient");
-    return Constructor{"makeBinaryDownloadClient<" + args_type + ", " + errors.parameter + ">",
-                       "Effect.Effect<Uint8Array, " + errors.union_text + ", ApiConfig>", false};
+    return Constructor{lowering.runtime().local("makeBinaryDownloadClient") + "<" + args_type + ", " +
+                           errors.parameter + ">",
+                       lowering.runtime_member("Effect", "Effect<Uint8Array, ") + errors.union_text + ", ApiConfig>",
+                       false, "", ""};
   }
   std::string value = "void";
   if (const auto* json = std::get_if<model::SuccessBody::Json>(&success.body.value)) {
@@ -189,8 +198,9 @@ Constructor constructor(const Lowering& lowering, const model::Endpoint& endpoin
   const char* name =
       success.transport == model::Transport::BinaryUpload ? "makeBinaryUploadClient" : "makeUnaryHttpClient";
   imports.runtime_values.insert(name);
-  return Constructor{std::string(name) + "<" + args_type + ", " + value + ", " + errors.parameter + ">",
-                     "Effect.Effect<" + value + ", " + errors.union_text + ", ApiConfig>", false};
+  return Constructor{lowering.runtime().local(name) + "<" + args_type + ", " + value + ", " + errors.parameter + ">",
+                     lowering.runtime_member("Effect", "Effect<") + value + ", " + errors.union_text + ", ApiConfig>",
+                     false, "", ""};
 }
 
 /// `ApiConfig.use((config) => ctor(config, {...})(args))`, wrapped for
@@ -199,9 +209,9 @@ Expr client_body(const Constructor& ctor, Expr config, bool with_args) {
   Expr client = Expr::call(ctor.text, exprs(Expr::raw("config"), std::move(config)));
   Expr call = Expr::call_expr(std::move(client), exprs(Expr::raw(with_args ? "args" : "void 0")));
   if (!ctor.streams) return Expr::member_call("ApiConfig", "use", exprs(Expr::arrow({"config"}, std::move(call))));
-  Expr effect = Expr::call("Effect.succeed", exprs(std::move(call)));
+  Expr effect = Expr::call(ctor.effect_succeed, exprs(std::move(call)));
   Expr use = Expr::member_call("ApiConfig", "use", exprs(Expr::arrow({"config"}, std::move(effect))));
-  return Expr::call("Stream.unwrap", exprs(std::move(use)));
+  return Expr::call(ctor.stream_unwrap, exprs(std::move(use)));
 }
 
 }  // namespace
@@ -245,14 +255,18 @@ void Lowering::endpoint_items(const model::Endpoint& endpoint, EndpointImports& 
       Item::Const{route_name(endpoint.ts_name), std::nullopt, std::nullopt, Expr::object(std::move(route)), true}});
 
   items.push_back(Item::blank());
-  const ErrorTypes errors = error_types(endpoint);
+  const ErrorTypes errors = error_types(*this, endpoint);
   Expr config = request_config(*this, endpoint, errors, imports);
   const Constructor ctor = constructor(*this, endpoint, errors, imports);
   std::vector<std::pair<std::string, std::string>> params;
   if (with_args) params.emplace_back("args", args);
-  items.push_back(
-      Item{Item::Function{endpoint.ts_name, std::move(params), ctor.return_type, endpoint.docs,
-                          mark(endpoint.id, MarkKind::Endpoint), client_body(ctor, std::move(config), with_args)}});
+  // A handler named like a reserved word (`delete`, `new`, `default`) keeps
+  // its name: the function is declared as "delete$" (no Rust name holds a
+  // "$") and exported as `delete`, which `users.delete(...)` reaches.
+  std::string local_name = model::is_reserved_ts_word(endpoint.ts_name) ? endpoint.ts_name + "$" : "";
+  items.push_back(Item{Item::Function{endpoint.ts_name, std::move(params), ctor.return_type, endpoint.docs,
+                                      mark(endpoint.id, MarkKind::Endpoint),
+                                      client_body(ctor, std::move(config), with_args), std::move(local_name)}});
 }
 
 }  // namespace vantrel::engine::gen

@@ -48,6 +48,14 @@ Item import(std::vector<std::string> names, std::string_view from, bool type_onl
   return Item{Item::Import{std::move(names), std::string(from), type_only}};
 }
 
+/// An import of runtime names, each under the name the package uses for it.
+Item runtime_import(const Lowering& lowering, const std::vector<std::string>& names, std::string_view from,
+                    bool type_only = false) {
+  std::vector<std::string> specifiers;
+  for (const std::string& name : names) specifiers.push_back(lowering.runtime().specifier(name));
+  return import(std::move(specifiers), from, type_only);
+}
+
 std::vector<std::string> names_of(const NameSet& set) { return {set.begin(), set.end()}; }
 
 /// How many types (in generation order) the head of schemas.ts lowers: a
@@ -59,7 +67,7 @@ size_t schemas_split(const model::Contract& contract) {
 
 void emit_schemas_head(Lowering& lowering) {
   std::vector<Item> items;
-  items.push_back(import({"Schema"}, kCompat));
+  items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));
   for (const auto* decl : order) lowering.type_items(*decl, items);
@@ -78,9 +86,9 @@ void emit_schemas_tail(Lowering& lowering) {
 
 void emit_errors(Lowering& lowering) {
   std::vector<Item> items;
-  items.push_back(import({"ApiClientError"}, kRuntime, true));
-  items.push_back(import({"decodeWithSchema"}, kRuntime));
-  items.push_back(import({"Effect", "Schema"}, kCompat));
+  items.push_back(runtime_import(lowering, {"ApiClientError"}, kRuntime, true));
+  items.push_back(runtime_import(lowering, {"decodeWithSchema"}, kRuntime));
+  items.push_back(runtime_import(lowering, {"Effect", "Schema"}, kCompat));
   NameSet referenced;
   for (const auto& error : lowering.contract().errors)
     for (const auto& variant : error.variants)
@@ -108,7 +116,8 @@ void emit_client(Lowering& lowering) {
                                       "Layer.Layer<ApiConfig>",
                                       "Provides the API configuration to generated accessors.",
                                       std::nullopt,
-                                      std::move(body)}});
+                                      std::move(body),
+                                      ""}});
   lowering.emit("client.ts", items);
 }
 
@@ -133,9 +142,11 @@ void emit_module(Lowering& lowering, const std::string& module, const std::vecto
   }
 
   std::vector<Item> items;
-  items.push_back(import(names_of(imports.runtime_types), kRuntime, true));
-  if (!imports.runtime_values.empty()) items.push_back(import(names_of(imports.runtime_values), kRuntime));
-  if (!imports.compat.empty()) items.push_back(import(names_of(imports.compat), kCompat));
+  items.push_back(runtime_import(lowering, names_of(imports.runtime_types), kRuntime, true));
+  if (!imports.runtime_values.empty()) {
+    items.push_back(runtime_import(lowering, names_of(imports.runtime_values), kRuntime));
+  }
+  if (!imports.compat.empty()) items.push_back(runtime_import(lowering, names_of(imports.compat), kCompat));
   items.push_back(import({"ApiConfig"}, "../client"));
   if (!imports.schemas.empty()) items.push_back(import(names_of(imports.schemas), "../schemas"));
   if (!errors.empty()) items.push_back(import(names_of(errors), "../errors"));
@@ -181,7 +192,10 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
       const std::string& first = options.app_src.front();
       std::string app = first.substr(0, first.find('/'));
       if (!app.empty() && app.find('*') == std::string::npos) {
-        std::string nm = up + app + "/node_modules";
+        // The app is a member of the workspace root's npm workspace, and npm
+        // installs a workspace's dependencies into the root's node_modules;
+        // the app's own directory never gets one.
+        std::string nm = up + "node_modules";
         mappings.emplace_back("@vantrel/effect-runtime", nm + "/@vantrel/effect-runtime/src/index.ts");
         mappings.emplace_back("@vantrel/effect-runtime/compat", nm + "/@vantrel/effect-runtime/src/compat.ts");
         mappings.emplace_back("effect", nm + "/effect/dist/index.d.ts");

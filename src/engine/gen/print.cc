@@ -276,8 +276,13 @@ void Printer::item(const Item& it) {
                  },
                  [&](const Item::Function& f) {
                    doc(f.doc, false);
-                   out += "export const ";
-                   marked_text(f.name, f.mark);
+                   if (f.local_name.empty()) {
+                     out += "export const ";
+                     marked_text(f.name, f.mark);
+                   } else {
+                     out += "const ";
+                     out += f.local_name;
+                   }
                    out += " = (";
                    for (size_t i = 0; i < f.params.size(); ++i) {
                      if (i > 0) out += ", ";
@@ -290,6 +295,11 @@ void Printer::item(const Item& it) {
                    out += " =>\n  ";
                    expr(f.body, 1);
                    out += '\n';
+                   if (!f.local_name.empty()) {
+                     out += "export { " + f.local_name + " as ";
+                     marked_text(f.name, f.mark);
+                     out += " }\n";
+                   }
                  },
                  [&](const Item::TypeAlias& alias) {
                    doc(alias.doc, false);

@@ -90,13 +90,14 @@ std::string Lowering::ts_type(const model::TypeExpr& ty, EndpointImports& import
 
 Expr Lowering::schema_expr(const model::TypeExpr& ty) {
   return std::visit(Overloaded{
-                        [](model::Primitive p) -> Expr {
-                          if (p == model::Primitive::Bool) return Expr::raw("Schema.Boolean");
-                          if (p == model::Primitive::String) return Expr::raw("Schema.String");
-                          return Expr::raw("Schema.Number");
+                        [&](model::Primitive p) -> Expr {
+                          if (p == model::Primitive::Bool) return Expr::raw(schema_member("Boolean"));
+                          if (p == model::Primitive::String) return Expr::raw(schema_member("String"));
+                          return Expr::raw(schema_member("Number"));
                         },
-                        [](model::ExternalType e) -> Expr {
-                          return Expr::raw(e == model::ExternalType::JsonValue ? "Schema.Unknown" : "Schema.String");
+                        [&](model::ExternalType e) -> Expr {
+                          return Expr::raw(runtime_member(
+                              "Schema", e == model::ExternalType::JsonValue ? "Unknown" : "String"));
                         },
                         [&](const model::TypeExpr::Named& named) -> Expr {
                           for (const auto& error : contract_.errors) {
@@ -110,14 +111,14 @@ Expr Lowering::schema_expr(const model::TypeExpr& ty) {
                           return Expr::raw(named.name);
                         },
                         [&](const model::TypeExpr::Option& option) -> Expr {
-                          return Expr::call("Schema.NullOr", exprs(schema_expr(*option.inner)));
+                          return Expr::call(schema_member("NullOr"), exprs(schema_expr(*option.inner)));
                         },
                         [&](const model::TypeExpr::List& list) -> Expr {
-                          return Expr::call("Schema.Array", exprs(schema_expr(*list.inner)));
+                          return Expr::call(schema_member("Array"), exprs(schema_expr(*list.inner)));
                         },
                         [&](const model::TypeExpr::Map& map) -> Expr {
-                          return Expr::call("Schema.Record",
-                                            exprs(Expr::raw("Schema.String"), schema_expr(*map.value)));
+                          return Expr::call(schema_member("Record"),
+                                            exprs(Expr::raw(schema_member("String")), schema_expr(*map.value)));
                         },
                     },
                     ty.value);
@@ -193,8 +194,12 @@ InterfaceField interface_field(const Lowering& lowering, const model::Field& fie
 
 ObjectEntry object_entry(Lowering& lowering, const model::Field& field) {
   Expr value = lowering.schema_expr(field.ty);
-  if (is_nullable(field.optionality)) value = Expr::call("Schema.NullOr", exprs(std::move(value)));
-  if (is_optional(field.optionality)) value = Expr::call("Schema.optionalKey", exprs(std::move(value)));
+  if (is_nullable(field.optionality)) {
+    value = Expr::call(lowering.schema_member("NullOr"), exprs(std::move(value)));
+  }
+  if (is_optional(field.optionality)) {
+    value = Expr::call(lowering.schema_member("optionalKey"), exprs(std::move(value)));
+  }
   return ObjectEntry{object_key(field.wire_name), mark(field.id, MarkKind::FieldKey), std::move(value)};
 }
 
@@ -229,7 +234,7 @@ void Lowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items)
             items.push_back(Item{Item::Interface{decl.ts_name, interface_fields(*this, s.fields), decl.docs,
                                                  mark(decl.id, MarkKind::Type)}});
             items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                             Expr::call("Schema.Struct",
+                                             Expr::call(schema_member("Struct"),
                                                         exprs(Expr::object(object_entries(*this, s.fields)))),
                                              false}});
           },
@@ -250,14 +255,15 @@ void Lowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items)
             std::vector<Expr> members;
             for (const auto& variant : e.variants) {
               std::vector<ObjectEntry> entries;
-              entries.push_back(ObjectEntry{"_tag", mark(variant.id, MarkKind::EnumVariant),
-                                            Expr::call("Schema.Literal", exprs(Expr::str(variant.wire_name)))});
+              entries.push_back(
+                  ObjectEntry{"_tag", mark(variant.id, MarkKind::EnumVariant),
+                              Expr::call(schema_member("Literal"), exprs(Expr::str(variant.wire_name)))});
               for (auto& entry : object_entries(*this, variant.fields)) entries.push_back(std::move(entry));
-              members.push_back(Expr::call("Schema.Struct", exprs(Expr::object(std::move(entries)))));
+              members.push_back(Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries)))));
             }
-            items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                             Expr::call("Schema.Union", exprs(Expr::array(std::move(members)))),
-                                             false}});
+            items.push_back(
+                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
+                                 Expr::call(schema_member("Union"), exprs(Expr::array(std::move(members)))), false}});
           },
           [&](const model::TypeShape::Newtype& n) {
             EndpointImports scratch;
@@ -274,7 +280,7 @@ void Lowering::error_items(const model::ErrorDecl& decl, std::vector<Item>& item
   std::vector<std::string> tags;
   for (const auto& variant : decl.variants) {
     items.push_back(Item::blank());
-    Expr factory = Expr::call_expr(Expr::raw("Schema.TaggedErrorClass<" + variant.tag + ">"), exprs());
+    Expr factory = Expr::call_expr(Expr::raw(schema_member("TaggedErrorClass<") + variant.tag + ">"), exprs());
     Expr extends = Expr::call_expr(std::move(factory),
                                    exprs(Expr::str(variant.tag), Expr::object(object_entries(*this, variant.fields))));
     items.push_back(
@@ -289,7 +295,8 @@ void Lowering::error_items(const model::ErrorDecl& decl, std::vector<Item>& item
   std::vector<Expr> members;
   for (const auto& tag : tags) members.push_back(Expr::raw(tag));
   items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Error),
-                                   Expr::call("Schema.Union", exprs(Expr::array(std::move(members)))), false}});
+                                   Expr::call(schema_member("Union"), exprs(Expr::array(std::move(members)))),
+                                   false}});
 
   std::vector<uint16_t> statuses;
   for (const auto& variant : decl.variants) statuses.push_back(variant.status);
@@ -299,10 +306,13 @@ void Lowering::error_items(const model::ErrorDecl& decl, std::vector<Item>& item
   for (auto status : statuses) cases.push_back("    case " + std::to_string(status) + ":");
   const std::string& name = decl.ts_name;
   std::string decode_cases;
-  if (!cases.empty()) decode_cases = joined(cases, "\n") + "\n      return decodeWithSchema(input, " + name + ")\n";
-  items.push_back(Item{Item::Raw{"export const decode" + name +
-                                 " = (\n  status: number,\n  input: unknown,\n): Effect.Effect<" + name +
-                                 ", ApiClientError> | undefined => {\n  switch (status) {\n" + decode_cases +
+  if (!cases.empty()) {
+    decode_cases =
+        joined(cases, "\n") + "\n      return " + runtime_.local("decodeWithSchema") + "(input, " + name + ")\n";
+  }
+  items.push_back(Item{Item::Raw{"export const decode" + name + " = (\n  status: number,\n  input: unknown,\n): " +
+                                 runtime_member("Effect", "Effect<") + name + ", " + runtime_.local("ApiClientError") +
+                                 "> | undefined => {\n  switch (status) {\n" + decode_cases +
                                  "    default:\n      return undefined\n  }\n}"}});
 }
 

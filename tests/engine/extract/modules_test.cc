@@ -49,6 +49,9 @@ struct CandidateCase {
   std::string expected_file;
 };
 
+// Test names and failure messages show the case's label, not its bytes.
+void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.label; }
+
 class ModuleCandidates : public ::testing::TestWithParam<CandidateCase> {};
 
 TEST_P(ModuleCandidates, FindsTheFirstExistingCandidate) {

@@ -64,7 +64,7 @@ TEST_F(ResolverTest, PathsInOneCrate) {
       {{"crate"}, Entity::module_of({"app"})},
       {{"crate", "Root"}, item({"app"}, "Root")},
       {{"super", "super", "Root"}, Entity::not_found()},
-      {{"super"}, Entity::not_found()},
+      {{"super"}, Entity::module_of({"app"})},  // the parent, as `self` and `crate` alone name theirs
       {{"app", "models", "User"}, item({"app", "models"}, "User")},
       {{"String"}, Entity::not_found()},
       {{}, Entity::not_found()},
@@ -75,7 +75,24 @@ TEST_F(ResolverTest, PathsInOneCrate) {
     EXPECT_EQ(r.resolve_path_inner(api, c.path, 0), c.expected) << text;
   }
   EXPECT_EQ(r.resolve_path_inner({"app"}, {"super", "X"}, 0), Entity::not_found());
+  EXPECT_EQ(r.resolve_path_inner({"app"}, {"super"}, 0), Entity::not_found());
   EXPECT_EQ(r.resolve_path_inner({"nowhere"}, {"X"}, 0), Entity::not_found());
+}
+
+TEST_F(ResolverTest, SuperAloneImportsTheParentModule) {
+  // Handlers in a submodule that take their parent's names with `use super::*;`.
+  add_crate("app", {{"src/lib.rs",
+                     "pub struct User;\n"
+                     "mod handlers { use super::*; }\n"
+                     "mod renamed { use super::{self as parent}; }\n"
+                     "mod relay { pub use super::*; }\n"
+                     "mod far { use super::relay::*; }\n"}});
+  Resolver r = resolver({"app"});
+  EXPECT_EQ(r.resolve_path_inner({"app", "handlers"}, {"User"}, 0), item({"app"}, "User"));
+  EXPECT_EQ(r.resolve_path_inner({"app", "renamed"}, {"parent", "User"}, 0), item({"app"}, "User"));
+  EXPECT_EQ(r.resolve_path_inner({"app", "renamed"}, {"parent"}, 0), Entity::module_of({"app"}));
+  EXPECT_EQ(r.resolve_path_inner({"app", "far"}, {"User"}, 0), item({"app"}, "User"));
+  EXPECT_EQ(r.resolve_path_inner({"app", "handlers"}, {"Missing"}, 0), Entity::not_found());
 }
 
 TEST_F(ResolverTest, OtherWorkspaceCratesOnlyWhenInReach) {

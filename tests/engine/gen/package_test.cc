@@ -50,6 +50,30 @@ TEST(Generate, WorkedPackageExample) {
   EXPECT_EQ(generate(acme_contract(), acme_options()).package, result.package);
 }
 
+TEST(RuntimeNames, AliasesOnlyWhatThePackageDeclaresItself) {
+  model::Contract c;
+  model::TypeDecl schema;
+  schema.ts_name = "Schema";
+  c.types.push_back(schema);
+  model::ErrorDecl error;
+  error.ts_name = "WithSchema";  // its decoder is `decodeWithSchema`
+  model::ErrorVariant variant;
+  variant.tag = "Schema$";  // a tag may hold "$"; the alias steps past it
+  error.variants.push_back(variant);
+  c.errors.push_back(error);
+  model::Endpoint endpoint;
+  endpoint.ts_name = "makeSseClient";
+  c.endpoints.push_back(endpoint);
+  RuntimeNames names = RuntimeNames::for_contract(c);
+  EXPECT_EQ(names.specifier("Schema"), "Schema as Schema$$");
+  EXPECT_EQ(names.local("Schema"), "Schema$$");
+  EXPECT_EQ(names.specifier("decodeWithSchema"), "decodeWithSchema as decodeWithSchema$");
+  EXPECT_EQ(names.specifier("makeSseClient"), "makeSseClient as makeSseClient$");
+  EXPECT_EQ(names.specifier("Effect"), "Effect");
+  EXPECT_EQ(names.local("Stream"), "Stream");
+  EXPECT_EQ(RuntimeNames::for_contract(acme_contract()).specifier("Schema"), "Schema");
+}
+
 TEST(Generate, NoErrorsNoEndpoints) {
   model::Contract c;
   c.package.ts_package = "@x/y";
@@ -112,12 +136,14 @@ TEST(TsConfig, MappingsAndIncludes) {
     EXPECT_EQ(include_of(text), "\"include\": [\"./**/*.ts\", \"../../**/*.ts\", \"../../web/x.ts\"]");
   }
   {
+    // The app "web" is a member of the root's npm workspace, so npm installs
+    // its dependencies into the root's node_modules, never into web/.
     auto text = tsconfig_json("@a/b", GenOptions{{"web"}, "./out//pkg/"});
     EXPECT_EQ(mappings_of(text),
-              own + ",\n      \"@vantrel/effect-runtime\": [\"../../web/node_modules/@vantrel/effect-runtime/src/index.ts\"]"
+              own + ",\n      \"@vantrel/effect-runtime\": [\"../../node_modules/@vantrel/effect-runtime/src/index.ts\"]"
                     ",\n      \"@vantrel/effect-runtime/compat\": "
-                    "[\"../../web/node_modules/@vantrel/effect-runtime/src/compat.ts\"]"
-                    ",\n      \"effect\": [\"../../web/node_modules/effect/dist/index.d.ts\"]");
+                    "[\"../../node_modules/@vantrel/effect-runtime/src/compat.ts\"]"
+                    ",\n      \"effect\": [\"../../node_modules/effect/dist/index.d.ts\"]");
   }
   {
     // Without a package directory nothing outside the package is mentioned.

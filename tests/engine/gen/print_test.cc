@@ -142,8 +142,11 @@ TEST(PrintItem, EveryKind) {
   EXPECT_EQ(print_item(Item{Item::Const{"r", "Doc.", std::nullopt, object_a1(), true}}),
             "/** Doc. */\nexport const r = {\n  a: 1,\n} as const\n");
   EXPECT_EQ(print_item(Item{Item::Function{"f", {{"a", "A"}, {"b", "B"}}, "R", std::nullopt, std::nullopt,
-                                           Expr::raw("x")}}),
+                                           Expr::raw("x"), ""}}),
             "export const f = (a: A, b: B): R =>\n  x\n");
+  // A reserved word is declared under another name and exported under its own.
+  EXPECT_EQ(print_item(Item{Item::Function{"delete", {}, "R", std::nullopt, std::nullopt, Expr::raw("x"), "delete$"}}),
+            "const delete$ = (): R =>\n  x\nexport { delete$ as delete }\n");
   EXPECT_EQ(print_item(Item{Item::TypeAlias{"T", "A | B", std::nullopt, std::nullopt}}), "export type T = A | B\n");
   EXPECT_EQ(print_item(Item{Item::Interface{"Name", {}, std::nullopt, std::nullopt}}), "export interface Name {}\n");
   EXPECT_EQ(print_item(Item{Item::Interface{"N",

@@ -182,6 +182,52 @@ pub async fn echo_odd_screaming_variant(body: Body<OddScreamingVariant>) -> Resu
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/serde-snake-fields")]
+pub async fn echo_serde_snake_fields(body: Body<SerdeSnakeFields>) -> Result<Json<SerdeSnakeFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-screaming-fields")]
+pub async fn echo_serde_screaming_fields(body: Body<SerdeScreamingFields>) -> Result<Json<SerdeScreamingFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-kebab-fields")]
+pub async fn echo_serde_kebab_fields(body: Body<SerdeKebabFields>) -> Result<Json<SerdeKebabFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-pascal-variant")]
+pub async fn echo_serde_pascal_variant(body: Body<SerdePascalVariant>) -> Result<Json<SerdePascalVariant>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-camel-variant")]
+pub async fn echo_serde_camel_variant(body: Body<SerdeCamelVariant>) -> Result<Json<SerdeCamelVariant>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-snake-variant")]
+pub async fn echo_serde_snake_variant(body: Body<SerdeSnakeVariant>) -> Result<Json<SerdeSnakeVariant>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/raw-camel")]
+pub async fn echo_raw_camel(body: Body<RawCamel>) -> Result<Json<RawCamel>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/raw-variant")]
+pub async fn echo_raw_variant(body: Body<RawVariant>) -> Result<Json<RawVariant>, WireError> {
+    Ok(Json(body.0))
+}
+
+/// A handler whose name is a raw identifier: its client function is `match`.
+#[api(post, "/echo/raw-names")]
+pub async fn r#match(body: Body<RawNames>) -> Result<Json<RawNames>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/document")]
 pub async fn echo_document(body: Body<Document>) -> Result<Json<Document>, RuledError> {
     Ok(Json(body.0))
@@ -231,6 +277,15 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_odd_snake_variant)
         .endpoint(echo_odd_kebab_variant)
         .endpoint(echo_odd_screaming_variant)
+        .endpoint(echo_serde_snake_fields)
+        .endpoint(echo_serde_screaming_fields)
+        .endpoint(echo_serde_kebab_fields)
+        .endpoint(echo_serde_pascal_variant)
+        .endpoint(echo_serde_camel_variant)
+        .endpoint(echo_serde_snake_variant)
+        .endpoint(echo_raw_camel)
+        .endpoint(echo_raw_variant)
+        .endpoint(r#match)
         .endpoint(echo_document)
         .endpoint(echo_measure)
 }

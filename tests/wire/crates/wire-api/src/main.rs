@@ -43,6 +43,8 @@ fn roundtrip(name: &str, text: &str) -> Result<String, String> {
         OddKebabUnderscores, OddScreamingCapitals, OddScreamingUnderscores,
         EscapedTags, Status, Shape, CamelVariants, PascalVariants, SnakeVariants, KebabVariants, ScreamingVariants,
         OddCamelVariant, OddPascalVariant, OddSnakeVariant, OddKebabVariant, OddScreamingVariant,
+        SerdeSnakeFields, SerdeScreamingFields, SerdeKebabFields, SerdePascalVariant, SerdeCamelVariant,
+        SerdeSnakeVariant, RawNames, RawCamel, RawVariant,
         Document, WireError, RuledError,
     ])
     .unwrap_or_else(|| Err(format!("unknown API type `{name}`")))

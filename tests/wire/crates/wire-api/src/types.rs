@@ -1,9 +1,10 @@
 //! The API types whose JSON the conformance suite compares: one type per
 //! wire shape, so that a disagreement points at the shape that causes it.
 //!
-//! Names that serde and vantrel are known to convert differently live in
-//! their own `Odd*` types, so that they cannot hide the outcome of the
-//! well-behaved names next to them.
+//! Names whose conversion under a rename rule is easy to get wrong (capitals
+//! in field names, extra underscores, raw identifiers) live in their own
+//! `Odd*`, `Serde*` and `Raw*` types, so that a disagreement with serde
+//! cannot hide the outcome of the well-behaved names next to them.
 #![allow(non_snake_case, non_camel_case_types)]
 
 use std::collections::{BTreeMap, HashMap};
@@ -377,6 +378,73 @@ pub enum OddKebabVariant {
 #[serde(tag = "_tag", rename_all = "SCREAMING_SNAKE_CASE")]
 pub enum OddScreamingVariant {
     Odd_Name,
+}
+
+/// Field names whose serde conversion differs from word splitting: serde's
+/// snake_case keeps `userName`, SCREAMING_SNAKE_CASE only upper-cases.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "snake_case")]
+pub struct SerdeSnakeFields {
+    pub userName: u32,
+}
+
+/// SCREAMING_SNAKE_CASE over `userName`, `_private` and `a_b_`.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "SCREAMING_SNAKE_CASE")]
+pub struct SerdeScreamingFields {
+    pub userName: u32,
+    pub _private: u32,
+    pub a_b_: u32,
+}
+
+/// kebab-case only replaces "_" with "-".
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "kebab-case")]
+pub struct SerdeKebabFields {
+    pub a_b_: u32,
+}
+
+/// PascalCase keeps a variant as written.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "_tag", rename_all = "PascalCase")]
+pub enum SerdePascalVariant {
+    Foo_Bar,
+}
+
+/// camelCase lower-cases a variant's first character only.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "_tag", rename_all = "camelCase")]
+pub enum SerdeCamelVariant {
+    Foo_Bar,
+}
+
+/// snake_case puts "_" before each capital and keeps the underscore.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "_tag", rename_all = "snake_case")]
+pub enum SerdeSnakeVariant {
+    Foo_Bar,
+}
+
+/// Raw identifiers: the wire name is the name after `r#`.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct RawNames {
+    pub r#type: String,
+    pub r#match: u32,
+}
+
+/// A raw identifier under a rename rule.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "camelCase")]
+pub struct RawCamel {
+    pub r#loop_count: u32,
+}
+
+/// Raw variant names under a rename rule.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "_tag", rename_all = "snake_case")]
+pub enum RawVariant {
+    r#FooBar,
+    r#match { r#type: u32 },
 }
 
 /// A document that names the other types, so that references between
