@@ -337,3 +337,54 @@ pub fn expand_router(args: TokenStream, item: TokenStream) -> syn::Result<TokenS
         .map_err(|e| syn::Error::new(e.span(), "#[api_router] goes on a function that returns an ApiRouter"))?;
     Ok(quote!(#func))
 }
+
+#[cfg(test)]
+mod tests {
+    use super::expand;
+    use quote::quote;
+
+    /// The compile error `#[api(args)]` gives on `item`, or "" when it expands.
+    fn error_of(args: proc_macro2::TokenStream, item: proc_macro2::TokenStream) -> String {
+        expand(args, item).err().map(|e| e.to_string()).unwrap_or_default()
+    }
+
+    #[test]
+    fn misuse_is_a_compile_error_with_vantrels_wording() {
+        let get_user = quote!(async fn get_user(id: Path<u32>) -> Json<User> { todo!() });
+        let cases = [
+            (quote!(), get_user.clone(), "#[api] expects a method and a path, e.g. #[api(get, \"/users/{id}\")]"),
+            (quote!(GET, "/users/{id}"), get_user.clone(), "unsupported #[api] method `GET`; expected one of get, post, put, patch, delete, sse"),
+            (quote!(get "/users/{id}"), get_user.clone(), "expected `,`"),
+            (quote!(get, users), get_user.clone(), "#[api] expects a string route path, e.g. #[api(get, \"/users/{id}\")]"),
+            (quote!(get, "users/{id}"), get_user.clone(), "#[api] route paths must start with `/`"),
+            (quote!(get, ""), get_user.clone(), "#[api] route paths must start with `/`"),
+            (quote!(get, "/users/{id}", deprecated), get_user.clone(), "unsupported #[api] argument `deprecated`"),
+            (quote!(get, "/users/{id}", allow_unused, allow_unused,), get_user.clone(), ""),
+            (quote!(get, "/users/{user_id}"), get_user.clone(), "route parameter `user_id` requires a matching Path<T> argument"),
+            (quote!(get, "/users"), get_user.clone(), "Path<T> argument `id` does not match any route parameter"),
+            (quote!(get, "/x"), quote!(fn x() -> NoContent { NoContent }), "#[api] endpoints must be async functions"),
+            (quote!(sse, "/x"), quote!(fn x() -> Sse<E, S> { todo!() }), ""),
+            (quote!(get, "/x"), quote!(async fn x<T>() -> NoContent { NoContent }), "#[api] endpoints cannot be generic; use concrete API types"),
+            (quote!(get, "/x/{id}"), quote!(async fn x(Path(id): Path<u32>) {}), "#[api] endpoint parameters must use simple identifiers with Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors"),
+            (quote!(get, "/x"), quote!(async fn x(id: u32) {}), "#[api] endpoint parameters must use Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors"),
+            (quote!(get, "/x"), quote!(async fn x(a: Query<A>, b: Query<B>) {}), "#[api] endpoints can declare at most one Query<T> extractor; the query string deserializes into a single struct whose fields become the query parameters"),
+            (quote!(post, "/x"), quote!(async fn x(a: Body<A>, b: Binary<Bytes>) {}), "#[api] endpoints can only declare one request body extractor"),
+            (quote!(get, "/x"), quote!(async fn x(a: Body<A>) {}), "#[api] GET endpoints cannot declare request body extractors; use Query<T> or change the endpoint method to post, put, or patch"),
+            (quote!(delete, "/x"), quote!(async fn x(a: Binary<Bytes>) {}), "#[api] DELETE endpoints cannot declare request body extractors; use Query<T> or change the endpoint method to post, put, or patch"),
+            (quote!(post, "/a/{b}/{a}"), quote!(async fn x(a: Path<u8>, b: Path<u8>, q: Query<Q>, body: Body<B>) {}), ""),
+        ];
+        for (args, item, expected) in cases {
+            assert_eq!(error_of(args.clone(), item), expected, "#[api({args})]");
+        }
+    }
+
+    #[test]
+    fn the_handler_keeps_its_body_inside_a_unit_endpoint() {
+        let out = expand(quote!(get, "/users/{id}"), quote!(pub async fn get_user(id: Path<u32>) { work(*id) }))
+            .unwrap()
+            .to_string();
+        assert!(out.contains("pub struct get_user ;"), "{out}");
+        assert!(out.contains("async fn get_user (id : Path < u32 >) { work (* id) }"), "{out}");
+        assert!(out.contains("\"/users/{id}\""), "{out}");
+    }
+}

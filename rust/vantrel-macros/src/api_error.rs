@@ -75,3 +75,36 @@ pub fn expand(item: TokenStream) -> syn::Result<TokenStream> {
         }
     })
 }
+
+#[cfg(test)]
+mod tests {
+    use super::{expand, expand_api};
+    use quote::quote;
+
+    #[test]
+    fn misuse_is_a_compile_error_with_vantrels_wording() {
+        let cases = [
+            (quote!(enum E { #[status(404)] A, #[status(409)] B { x: u8 } }), ""),
+            (quote!(enum E { A }), "ApiError variants require #[status(...)], e.g. #[status(404)]"),
+            (quote!(enum E { #[serde(rename = "x")] A }), "ApiError variants require #[status(...)], e.g. #[status(404)]"),
+            (quote!(enum E { #[status(399)] A }), "ApiError statuses must be in the 400..=599 range"),
+            (quote!(enum E { #[status(600)] A }), "ApiError statuses must be in the 400..=599 range"),
+            (quote!(enum E { #[status] A }), "#[status] expects a status code, e.g. #[status(404)]"),
+            (quote!(enum E { #[status("404")] A }), "#[status] expects a status code, e.g. #[status(404)]"),
+            (quote!(enum E { #[status(70000)] A }), "number too large to fit in target type"),
+            (quote!(enum E<T> { #[status(404)] A(T) }), "ApiError enums cannot be generic; use concrete API types"),
+            (quote!(struct E;), "ApiError can only be derived for enums"),
+        ];
+        for (item, expected) in cases {
+            let error = expand(item.clone()).err().map(|e| e.to_string()).unwrap_or_default();
+            assert_eq!(error, expected, "{item}");
+        }
+    }
+
+    #[test]
+    fn api_adds_nothing_and_refuses_generics() {
+        assert!(expand_api(quote!(struct A { x: u8 })).unwrap().is_empty());
+        let error = expand_api(quote!(struct A<T> { x: T })).unwrap_err();
+        assert_eq!(error.to_string(), "Api types cannot be generic; use concrete API types");
+    }
+}
