@@ -88,7 +88,7 @@ pub async fn get_order(id: Path<Uuid>) -> Result<Json<Order>, ShopError> {
 }
 
 /// Streams the order as server-sent events: first as it is now, then each
-/// change of its status, until the client disconnects.
+/// change of its status, until it ships or is cancelled.
 #[api(sse, "/orders/{id}/events")]
 pub async fn order_events(
     id: Path<Uuid>,
@@ -107,8 +107,16 @@ pub async fn order_events(
     let changes = changes.filter_map(move |event| async move {
         event.ok().filter(|e| e.order_id() == order_id)
     });
+    // The stream ends after the event that makes the order final.
     let events = stream::once(async move { OrderEvent::Snapshot { order } })
         .chain(changes)
+        .scan(false, |ended, event| {
+            let next = (!*ended).then(|| {
+                *ended = event.status().is_final();
+                event
+            });
+            async move { next }
+        })
         .boxed();
     Ok(Sse::new(events))
 }
