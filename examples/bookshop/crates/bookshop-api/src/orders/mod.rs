@@ -107,17 +107,20 @@ pub async fn order_events(
     let changes = changes.filter_map(move |event| async move {
         event.ok().filter(|e| e.order_id() == order_id)
     });
-    // The stream ends after the event that makes the order final.
     let events = stream::once(async move { OrderEvent::Snapshot { order } })
         .chain(changes)
-        .scan(false, |ended, event| {
-            let next = (!*ended).then(|| {
-                *ended = event.status().is_final();
-                event
-            });
-            async move { next }
-        })
         .boxed();
+    // The stream ends right after the event that makes the order final,
+    // without waiting for another one.
+    let events = stream::unfold((events, false), |(mut events, ended)| async move {
+        if ended {
+            return None;
+        }
+        let event = events.next().await?;
+        let ended = event.status().is_final();
+        Some((event, (events, ended)))
+    })
+    .boxed();
     Ok(Sse::new(events))
 }
 
