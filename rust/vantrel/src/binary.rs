@@ -1,7 +1,7 @@
 //! `Binary<Bytes>`: raw bytes, as a request body and as a response.
 //!
 //! As a request body it takes the bytes whatever their content type (an
-//! upload may well say `image/png`), up to the router's limit. As a response
+//! upload may well say `image/png`), up to `BODY_LIMIT` bytes. As a response
 //! it is 200 with `application/octet-stream`.
 
 use std::ops::{Deref, DerefMut};
@@ -41,8 +41,8 @@ impl<B> DerefMut for Binary<B> {
 impl<S: Send + Sync> FromRequest<S> for Binary<Bytes> {
     type Rejection = Rejection;
 
-    async fn from_request(request: Request, state: &S) -> Result<Self, Rejection> {
-        read_body(request, state).await.map(Binary)
+    async fn from_request(request: Request, _state: &S) -> Result<Self, Rejection> {
+        read_body(request).await.map(Binary)
     }
 }
 

@@ -2,14 +2,14 @@
 //!
 //! The request must say it is JSON (`application/json`, with or without
 //! parameters, or any `application/*+json`); otherwise it is rejected with
-//! 415 before the body is read. The body is read up to the router's limit
-//! (413 beyond it) and parsed with serde_json (400 when malformed or of the
+//! 415 before the body is read. The body is read up to `BODY_LIMIT` (413
+//! beyond it) and parsed with serde_json (400 when malformed or of the
 //! wrong shape).
 
 use std::ops::{Deref, DerefMut};
 
 use axum::extract::{FromRequest, Request};
-use axum::http::{header, HeaderMap, StatusCode};
+use axum::http::{header, HeaderMap};
 use bytes::Bytes;
 use serde::de::DeserializeOwned;
 
@@ -44,17 +44,45 @@ fn is_json(headers: &HeaderMap) -> bool {
     let Some(value) = headers.get(header::CONTENT_TYPE).and_then(|v| v.to_str().ok()) else {
         return false;
     };
-    let essence = value.split(';').next().unwrap_or_default().trim().to_ascii_lowercase();
-    essence == "application/json" || (essence.starts_with("application/") && essence.ends_with("+json"))
+    let essence = value.split(';').next().unwrap_or_default().trim();
+    let Some((kind, subtype)) = essence.split_once('/') else { return false };
+    kind.eq_ignore_ascii_case("application")
+        && (subtype.eq_ignore_ascii_case("json")
+            || subtype.len() > 5 && subtype[subtype.len() - 5..].eq_ignore_ascii_case("+json"))
 }
 
-/// The whole body of a request, within the router's limit.
-pub(crate) async fn read_body<S: Send + Sync>(request: Request, state: &S) -> Result<Bytes, Rejection> {
-    Bytes::from_request(request, state).await.map_err(|e| {
-        if e.status() == StatusCode::PAYLOAD_TOO_LARGE {
-            Rejection::body_too_large(format!("the body is larger than the limit of {} bytes", crate::BODY_LIMIT))
+/// Whether the error of reading a body says the body passed the limit.
+fn is_length_limit(error: &axum::Error) -> bool {
+    let mut source: Option<&(dyn std::error::Error + 'static)> = Some(error);
+    while let Some(e) = source {
+        if e.is::<http_body_util::LengthLimitError>() {
+            return true;
+        }
+        source = e.source();
+    }
+    false
+}
+
+/// The whole body of a request, up to [`BODY_LIMIT`](crate::BODY_LIMIT)
+/// bytes. The limit is applied here rather than by a router layer, which
+/// would cost every request a little, body or not.
+pub(crate) async fn read_body(request: Request) -> Result<Bytes, Rejection> {
+    let too_large = || {
+        Rejection::body_too_large(format!("the body is larger than the limit of {} bytes", crate::BODY_LIMIT))
+    };
+    let declared = request
+        .headers()
+        .get(header::CONTENT_LENGTH)
+        .and_then(|v| v.to_str().ok())
+        .and_then(|v| v.parse::<u64>().ok());
+    if declared.is_some_and(|n| n > crate::BODY_LIMIT as u64) {
+        return Err(too_large());
+    }
+    axum::body::to_bytes(request.into_body(), crate::BODY_LIMIT).await.map_err(|e| {
+        if is_length_limit(&e) {
+            too_large()
         } else {
-            Rejection::unreadable_body(e.body_text())
+            Rejection::unreadable_body(format!("the body could not be read: {e}"))
         }
     })
 }
@@ -62,13 +90,13 @@ pub(crate) async fn read_body<S: Send + Sync>(request: Request, state: &S) -> Re
 impl<T: DeserializeOwned, S: Send + Sync> FromRequest<S> for Body<T> {
     type Rejection = Rejection;
 
-    async fn from_request(request: Request, state: &S) -> Result<Self, Rejection> {
+    async fn from_request(request: Request, _state: &S) -> Result<Self, Rejection> {
         if !is_json(request.headers()) {
             return Err(Rejection::unsupported_media_type(
                 "expected a request with content-type application/json",
             ));
         }
-        let bytes = read_body(request, state).await?;
+        let bytes = read_body(request).await?;
         serde_json::from_slice(&bytes)
             .map(Body)
             .map_err(|e| Rejection::invalid_body(format!("the JSON body does not fit: {e}")))

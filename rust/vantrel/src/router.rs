@@ -1,12 +1,12 @@
 //! `ApiRouter`: endpoints, nested and merged routers, and the axum router
 //! they become.
 
-use axum::extract::DefaultBodyLimit;
 use axum::routing::MethodRouter;
 use axum::Router;
 
-/// The largest request body, JSON or binary, that the extractors read: 8 MiB.
-/// A longer body is rejected with 413.
+/// The largest request body, JSON or binary, that `Body` and `Binary` read:
+/// 8 MiB. A longer body is rejected with 413 (axum's own `DefaultBodyLimit`
+/// does not change it).
 pub const BODY_LIMIT: usize = 8 * 1024 * 1024;
 
 /// A handler marked `#[api(method, "/route")]`: the macro turns the
@@ -47,9 +47,9 @@ impl ApiRouter {
         Self { router: self.router.merge(router.router) }
     }
 
-    /// The axum router to serve, with the request body limit of [`BODY_LIMIT`].
+    /// The axum router to serve.
     pub fn into_router(self) -> Router {
-        self.router.layer(DefaultBodyLimit::max(BODY_LIMIT))
+        self.router
     }
 }
 
