@@ -9,7 +9,7 @@ import {
   makeSseClient,
   makeUnaryHttpClient,
 } from "@vantrel/effect-runtime"
-import { ApiConfig, NotFound, events, files, layer, users } from "./fixtures/acme/index.js"
+import { ApiConfig, events, files, layer, users } from "./fixtures/acme/index.js"
 import { closedPortUrl, sendJson, whenAbandoned, withServer } from "./loopback.js"
 
 const TIMEOUT = { timeout: 10_000 }
@@ -284,23 +284,16 @@ describe("binary transports", TIMEOUT, () => {
       },
     ))
 
-  test("downloads the body as bytes and decodes declared errors", () =>
+  // Downloads and declared errors are answered by the real bookshop server
+  // (tests/e2e); a 5xx is what it cannot be made to send.
+  test("an undeclared status of a download fails with UnexpectedStatus", () =>
     withServer(
-      (request, response) => {
-        if (request.url === "/files/missing") return sendJson(response, 404, { _tag: "NotFound", id: "missing" })
-        if (request.url === "/files/broken") return sendJson(response, 503, { retry: true })
-        response.writeHead(200, { "content-type": "application/octet-stream" })
-        response.end(Buffer.from(payload))
-      },
+      (_, response) => sendJson(response, 503, { retry: true }),
       async (server) => {
-        const config = { baseUrl: server.baseUrl }
-        const bytes = await run(files.downloadFile({ name: "data" }), config)
-        assert.ok(bytes instanceof Uint8Array)
-        assert.deepEqual(bytes, payload)
-        assert.ok((await failure(files.downloadFile({ name: "missing" }), config)) instanceof NotFound)
-        const error = clientError(await failure(files.downloadFile({ name: "broken" }), config))
+        const error = clientError(await failure(files.downloadFile({ name: "broken" }), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 503)
+        assert.deepEqual(error.body, { retry: true })
       },
     ))
 
@@ -349,17 +342,11 @@ describe("server-sent events", TIMEOUT, () => {
       },
     ))
 
-  test("fills the path and decodes error statuses", () =>
+  test("an undeclared status of an event stream fails with UnexpectedStatus", () =>
     withServer(
-      (request, response) => {
-        if (request.url === "/rooms/no%20such/events") return sendJson(response, 404, { _tag: "NotFound", id: "r" })
-        sendJson(response, 500, { boom: true })
-      },
+      (_, response) => sendJson(response, 500, { boom: true }),
       async (server) => {
-        const config = { baseUrl: server.baseUrl }
-        const notFound = await failure(Stream.runCollect(events.roomEvents({ room: "no such" })), config)
-        assert.ok(notFound instanceof NotFound)
-        const error = clientError(await failure(Stream.runCollect(events.roomEvents({ room: "x" })), config))
+        const error = clientError(await failure(Stream.runCollect(events.roomEvents({ room: "x" })), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 500)
         assert.deepEqual(error.body, { boom: true })
