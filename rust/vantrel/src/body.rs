@@ -3,7 +3,7 @@
 //! The request must say it is JSON (`application/json`, with or without
 //! parameters, or any `application/*+json`); otherwise it is rejected with
 //! 415 before the body is read. The body is read up to `BODY_LIMIT` (413
-//! beyond it) and parsed with serde_json (400 when malformed or of the
+//! beyond it, once the client has sent it) and parsed with serde_json (400 when malformed or of the
 //! wrong shape).
 
 use std::ops::{Deref, DerefMut};
@@ -11,6 +11,7 @@ use std::ops::{Deref, DerefMut};
 use axum::extract::{FromRequest, Request};
 use axum::http::{header, HeaderMap};
 use bytes::Bytes;
+use http_body_util::BodyExt;
 use serde::de::DeserializeOwned;
 
 use crate::rejection::Rejection;
@@ -51,17 +52,12 @@ fn is_json(headers: &HeaderMap) -> bool {
             || subtype.len() > 5 && subtype[subtype.len() - 5..].eq_ignore_ascii_case("+json"))
 }
 
-/// Whether the error of reading a body says the body passed the limit.
-fn is_length_limit(error: &axum::Error) -> bool {
-    let mut source: Option<&(dyn std::error::Error + 'static)> = Some(error);
-    while let Some(e) = source {
-        if e.is::<http_body_util::LengthLimitError>() {
-            return true;
-        }
-        source = e.source();
-    }
-    false
-}
+/// How much of a body over the limit is still read, and thrown away, before
+/// the 413 goes out. A client that is still sending when the server answers
+/// and closes sees a broken pipe instead of the answer; reading on lets
+/// ordinary oversized uploads get their 413. Beyond this the connection is
+/// simply dropped.
+const DRAIN_LIMIT: usize = 8 * crate::BODY_LIMIT;
 
 /// The whole body of a request, up to [`BODY_LIMIT`](crate::BODY_LIMIT)
 /// bytes. The limit is applied here rather than by a router layer, which
@@ -75,15 +71,29 @@ pub(crate) async fn read_body(request: Request) -> Result<Bytes, Rejection> {
         .get(header::CONTENT_LENGTH)
         .and_then(|v| v.to_str().ok())
         .and_then(|v| v.parse::<u64>().ok());
-    if declared.is_some_and(|n| n > crate::BODY_LIMIT as u64) {
+    if declared.is_some_and(|n| n > DRAIN_LIMIT as u64) {
         return Err(too_large());
     }
-    axum::body::to_bytes(request.into_body(), crate::BODY_LIMIT).await.map_err(|e| {
-        if is_length_limit(&e) {
-            too_large()
-        } else {
-            Rejection::unreadable_body(format!("the body could not be read: {e}"))
+    let mut body = request.into_body();
+    let mut chunks: Vec<Bytes> = Vec::new();
+    let mut seen: usize = 0;
+    while let Some(frame) = body.frame().await {
+        let frame = frame.map_err(|e| Rejection::unreadable_body(format!("the body could not be read: {e}")))?;
+        let Ok(data) = frame.into_data() else { continue };
+        seen = seen.saturating_add(data.len());
+        if seen <= crate::BODY_LIMIT {
+            chunks.push(data);
+        } else if seen > DRAIN_LIMIT {
+            return Err(too_large());
         }
+    }
+    if seen > crate::BODY_LIMIT {
+        return Err(too_large());
+    }
+    Ok(match chunks.len() {
+        0 => Bytes::new(),
+        1 => chunks.swap_remove(0),
+        _ => chunks.concat().into(),
     })
 }
 

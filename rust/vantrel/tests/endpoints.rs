@@ -224,6 +224,15 @@ async fn bodies_over_the_limit_are_rejected() {
     assert_eq!(answer.status, StatusCode::PAYLOAD_TOO_LARGE);
     let answer = send(Method::PUT, "/blobs", None, vec![0u8; vantrel::BODY_LIMIT]).await;
     assert_eq!(answer.json(), serde_json::json!(vantrel::BODY_LIMIT));
+    // A declared length far past the limit is refused before anything is read.
+    let request = Request::builder()
+        .method(Method::PUT)
+        .uri("/blobs")
+        .header(header::CONTENT_LENGTH, (100 * vantrel::BODY_LIMIT).to_string())
+        .body(HttpBody::empty())
+        .unwrap();
+    let response = app().into_router().oneshot(request).await.unwrap();
+    assert_eq!(response.status(), StatusCode::PAYLOAD_TOO_LARGE);
 }
 
 #[tokio::test]
