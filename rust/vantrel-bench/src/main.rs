@@ -1,11 +1,15 @@
 //! One JSON endpoint (a path value, a query struct and a body) served through
 //! vantrel and through plain axum extractors, loaded side by side over
-//! loopback in one run. Prints requests per second of each and their ratio.
+//! loopback in one run. Prints, for each, requests per second of wall time
+//! and requests per second of the server thread's own CPU time, and the
+//! ratios.
 //!
-//! The servers run on one tokio worker thread and the load driver on
-//! another, so both sides see the same machine; rounds alternate between the
-//! two servers so that drift in the machine's load hits both alike. Every
-//! round is bounded in requests and in time.
+//! Each server runs on a tokio runtime of its own with one worker thread,
+//! and the load driver on a third; rounds alternate between the two servers
+//! so that drift in the machine's load hits both alike. On a shared machine
+//! the wall-time figures swing with other processes, while the CPU time the
+//! server thread spends per request does not, so that ratio is the one to
+//! read. Every round is bounded in requests and in time.
 //!
 //! Usage: vantrel-bench [ROUNDS] [REQUESTS_PER_ROUND] [CONNECTIONS]
 
@@ -137,11 +141,43 @@ async fn client(addr: SocketAddr, count: usize) -> std::io::Result<usize> {
     Ok(ok)
 }
 
-/// Requests per second of one round against `addr`.
-async fn round(addr: SocketAddr, requests: usize, connections: usize) -> f64 {
+/// The CPU time the calling thread has used so far.
+fn thread_cpu_time() -> Duration {
+    let mut now = libc::timespec { tv_sec: 0, tv_nsec: 0 };
+    // SAFETY: clock_gettime writes one timespec through a valid pointer.
+    let rc = unsafe { libc::clock_gettime(libc::CLOCK_THREAD_CPUTIME_ID, &mut now) };
+    assert_eq!(rc, 0, "clock_gettime(CLOCK_THREAD_CPUTIME_ID) failed");
+    Duration::new(now.tv_sec as u64, now.tv_nsec as u32)
+}
+
+/// A server on a runtime of its own, with one worker thread whose CPU time
+/// can be read.
+struct Server {
+    runtime: tokio::runtime::Runtime,
+    addr: SocketAddr,
+}
+
+impl Server {
+    fn start(router: axum::Router) -> Self {
+        let runtime = tokio::runtime::Builder::new_multi_thread().worker_threads(1).enable_all().build().expect("runtime");
+        let addr = runtime.block_on(serve(router));
+        Self { runtime, addr }
+    }
+
+    /// The CPU time of the server's worker thread (tasks spawned on the
+    /// runtime run on it).
+    async fn cpu_time(&self) -> Duration {
+        self.runtime.spawn(async { thread_cpu_time() }).await.expect("cpu time task")
+    }
+}
+
+/// One round against `server`: requests per second of wall time and of the
+/// server thread's CPU time.
+async fn round(server: &Server, requests: usize, connections: usize) -> (f64, f64) {
     let per_connection = requests / connections;
+    let cpu_before = server.cpu_time().await;
     let started = Instant::now();
-    let tasks: Vec<_> = (0..connections).map(|_| tokio::spawn(client(addr, per_connection))).collect();
+    let tasks: Vec<_> = (0..connections).map(|_| tokio::spawn(client(server.addr, per_connection))).collect();
     let mut ok = 0;
     for task in tasks {
         match tokio::time::timeout(Duration::from_secs(60), task).await {
@@ -150,12 +186,18 @@ async fn round(addr: SocketAddr, requests: usize, connections: usize) -> f64 {
         }
     }
     let elapsed = started.elapsed().as_secs_f64();
+    let cpu = (server.cpu_time().await - cpu_before).as_secs_f64();
     assert_eq!(ok, per_connection * connections, "every request must answer 200");
-    ok as f64 / elapsed
+    (ok as f64 / elapsed, ok as f64 / cpu)
 }
 
 fn arg(n: usize, default: usize) -> usize {
     std::env::args().nth(n).and_then(|a| a.parse().ok()).unwrap_or(default)
+}
+
+fn median(mut values: Vec<f64>) -> f64 {
+    values.sort_by(f64::total_cmp);
+    values[values.len() / 2]
 }
 
 fn main() {
@@ -163,36 +205,35 @@ fn main() {
     let requests = arg(2, 10_000);
     let connections = arg(3, 16).max(1);
 
-    let servers = tokio::runtime::Builder::new_multi_thread().worker_threads(1).enable_all().build().expect("runtime");
-    let (library, plain) = servers.block_on(async { (serve(through_vantrel::router()).await, serve(through_axum::router()).await) });
+    let library = Server::start(through_vantrel::router());
+    let plain = Server::start(through_axum::router());
     let driver = tokio::runtime::Builder::new_multi_thread().worker_threads(1).enable_all().build().expect("runtime");
 
     driver.block_on(async {
         // Warm both up: connections, allocator, caches.
-        round(library, requests / 10, connections).await;
-        round(plain, requests / 10, connections).await;
-        let (mut library_rps, mut plain_rps) = (Vec::new(), Vec::new());
+        round(&library, requests / 10, connections).await;
+        round(&plain, requests / 10, connections).await;
+        let (mut library_runs, mut plain_runs) = (Vec::new(), Vec::new());
         for i in 0..rounds {
             // Alternate which goes first, so neither always follows the other.
             if i % 2 == 0 {
-                library_rps.push(round(library, requests, connections).await);
-                plain_rps.push(round(plain, requests, connections).await);
+                library_runs.push(round(&library, requests, connections).await);
+                plain_runs.push(round(&plain, requests, connections).await);
             } else {
-                plain_rps.push(round(plain, requests, connections).await);
-                library_rps.push(round(library, requests, connections).await);
+                plain_runs.push(round(&plain, requests, connections).await);
+                library_runs.push(round(&library, requests, connections).await);
             }
         }
-        // Each round's pair ran back to back, so the median of the pairs'
-        // ratios is steadier than the ratio of the medians on a busy machine.
-        let mut ratios: Vec<f64> = library_rps.iter().zip(&plain_rps).map(|(l, p)| l / p).collect();
-        let median = |v: &mut Vec<f64>| {
-            v.sort_by(f64::total_cmp);
-            v[v.len() / 2]
+        // Each round's pair ran back to back: the median of the pairs' ratios.
+        let ratio = |pick: fn(&(f64, f64)) -> f64| {
+            median(library_runs.iter().zip(&plain_runs).map(|(l, p)| pick(l) / pick(p)).collect())
         };
-        let (l, p, r) = (median(&mut library_rps), median(&mut plain_rps), median(&mut ratios));
+        let wall = |runs: &[(f64, f64)]| median(runs.iter().map(|r| r.0).collect());
+        let cpu = |runs: &[(f64, f64)]| median(runs.iter().map(|r| r.1).collect());
         println!("one JSON endpoint (path value, query struct, body) over loopback; {rounds} rounds of {requests} requests on {connections} connections");
-        println!("  through vantrel: {l:>9.0} requests/s (median of rounds)");
-        println!("  plain axum:      {p:>9.0} requests/s (median of rounds)");
-        println!("  ratio vantrel / axum: {r:.3} (median of the rounds' ratios; {:.3} to {:.3})", ratios[0], ratios[ratios.len() - 1]);
+        println!("                   requests/s (wall)   requests per server CPU-second");
+        println!("  through vantrel: {:>17.0}   {:>17.0}", wall(&library_runs), cpu(&library_runs));
+        println!("  plain axum:      {:>17.0}   {:>17.0}", wall(&plain_runs), cpu(&plain_runs));
+        println!("  ratio vantrel / axum (median of the rounds' ratios): wall {:.3}, CPU {:.3}", ratio(|r| r.0), ratio(|r| r.1));
     });
 }
