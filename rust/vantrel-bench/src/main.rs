@@ -44,7 +44,13 @@ pub struct Item {
 /// The work both servers do: the same for both, and cheap, so that the
 /// extraction and response around it is what gets measured.
 fn make_item(id: u32, filter: &Filter, body: &NewItem) -> Item {
-    Item { id, name: body.name.clone(), quantity: body.quantity, tag: filter.tag.clone(), verbose: filter.verbose }
+    Item {
+        id,
+        name: body.name.clone(),
+        quantity: body.quantity,
+        tag: filter.tag.clone(),
+        verbose: filter.verbose,
+    }
 }
 
 mod through_vantrel {
@@ -99,7 +105,9 @@ fn request_bytes(addr: SocketAddr) -> Vec<u8> {
 async fn read_response(stream: &mut TcpStream, buffer: &mut Vec<u8>) -> std::io::Result<bool> {
     loop {
         if let Some(end) = buffer.windows(4).position(|w| w == b"\r\n\r\n") {
-            let head = std::str::from_utf8(&buffer[..end]).unwrap_or_default().to_ascii_lowercase();
+            let head = std::str::from_utf8(&buffer[..end])
+                .unwrap_or_default()
+                .to_ascii_lowercase();
             let ok = head.starts_with("http/1.1 200");
             let length: usize = head
                 .lines()
@@ -159,7 +167,11 @@ struct Server {
 
 impl Server {
     fn start(router: axum::Router) -> Self {
-        let runtime = tokio::runtime::Builder::new_multi_thread().worker_threads(1).enable_all().build().expect("runtime");
+        let runtime = tokio::runtime::Builder::new_multi_thread()
+            .worker_threads(1)
+            .enable_all()
+            .build()
+            .expect("runtime");
         let addr = runtime.block_on(serve(router));
         Self { runtime, addr }
     }
@@ -167,7 +179,10 @@ impl Server {
     /// The CPU time of the server's worker thread (tasks spawned on the
     /// runtime run on it).
     async fn cpu_time(&self) -> Duration {
-        self.runtime.spawn(async { thread_cpu_time() }).await.expect("cpu time task")
+        self.runtime
+            .spawn(async { thread_cpu_time() })
+            .await
+            .expect("cpu time task")
     }
 }
 
@@ -177,7 +192,9 @@ async fn round(server: &Server, requests: usize, connections: usize) -> (f64, f6
     let per_connection = requests / connections;
     let cpu_before = server.cpu_time().await;
     let started = Instant::now();
-    let tasks: Vec<_> = (0..connections).map(|_| tokio::spawn(client(server.addr, per_connection))).collect();
+    let tasks: Vec<_> = (0..connections)
+        .map(|_| tokio::spawn(client(server.addr, per_connection)))
+        .collect();
     let mut ok = 0;
     for task in tasks {
         match tokio::time::timeout(Duration::from_secs(60), task).await {
@@ -207,7 +224,11 @@ fn main() {
 
     let library = Server::start(through_vantrel::router());
     let plain = Server::start(through_axum::router());
-    let driver = tokio::runtime::Builder::new_multi_thread().worker_threads(1).enable_all().build().expect("runtime");
+    let driver = tokio::runtime::Builder::new_multi_thread()
+        .worker_threads(1)
+        .enable_all()
+        .build()
+        .expect("runtime");
 
     driver.block_on(async {
         // Warm both up: connections, allocator, caches.

@@ -20,7 +20,8 @@ use crate::route::route_params;
 const EXPECTS_METHOD: &str = "#[api] expects a method and a path, e.g. #[api(get, \"/users/{id}\")]";
 const EXPECTS_ROUTE: &str = "#[api] expects a string route path, e.g. #[api(get, \"/users/{id}\")]";
 const SIMPLE_IDENTS: &str = "#[api] endpoint parameters must use simple identifiers with Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors";
-const EXTRACTORS: &str = "#[api] endpoint parameters must use Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors";
+const EXTRACTORS: &str =
+    "#[api] endpoint parameters must use Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors";
 
 #[derive(Clone, Copy, PartialEq, Eq)]
 enum Method {
@@ -71,7 +72,10 @@ fn parse_attr(input: ParseStream) -> syn::Result<ApiAttr> {
         }
         let flag: Ident = input.parse()?;
         if flag != "allow_unused" {
-            return Err(syn::Error::new(flag.span(), format!("unsupported #[api] argument `{flag}`")));
+            return Err(syn::Error::new(
+                flag.span(),
+                format!("unsupported #[api] argument `{flag}`"),
+            ));
         }
     }
     Ok(ApiAttr { method, route })
@@ -96,7 +100,9 @@ struct Arg {
 fn extractor_kind(ty: &Type) -> Option<Kind> {
     let Type::Path(path) = ty else { return None };
     let last = path.path.segments.last()?;
-    let PathArguments::AngleBracketed(args) = &last.arguments else { return None };
+    let PathArguments::AngleBracketed(args) = &last.arguments else {
+        return None;
+    };
     if !matches!(args.args.first(), Some(GenericArgument::Type(_))) {
         return None;
     }
@@ -116,7 +122,10 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
     for input in &func.sig.inputs {
         let typed = match input {
             FnArg::Receiver(receiver) => {
-                return Err(syn::Error::new(receiver.span(), "#[api] endpoints cannot take self receivers"))
+                return Err(syn::Error::new(
+                    receiver.span(),
+                    "#[api] endpoints cannot take self receivers",
+                ))
             }
             FnArg::Typed(typed) => typed,
         };
@@ -139,7 +148,11 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
             Kind::Body | Kind::Binary => seen_body = true,
             Kind::Path => {}
         }
-        args.push(Arg { name: pat.ident.clone(), ty: (*typed.ty).clone(), kind });
+        args.push(Arg {
+            name: pat.ident.clone(),
+            ty: (*typed.ty).clone(),
+            kind,
+        });
     }
     Ok(args)
 }
@@ -178,7 +191,10 @@ fn check_route_params(attr: &ApiAttr, func: &ItemFn, args: &[Arg]) -> syn::Resul
 
 fn check_handler(attr: &ApiAttr, func: &ItemFn) -> syn::Result<Vec<Arg>> {
     if func.sig.asyncness.is_none() && attr.method != Method::Sse {
-        return Err(syn::Error::new(func.sig.fn_token.span, "#[api] endpoints must be async functions"));
+        return Err(syn::Error::new(
+            func.sig.fn_token.span,
+            "#[api] endpoints must be async functions",
+        ));
     }
     if !func.sig.generics.params.is_empty() || func.sig.generics.where_clause.is_some() {
         return Err(syn::Error::new(
@@ -350,7 +366,11 @@ mod tests {
 
     #[test]
     fn misuse_is_a_compile_error_with_vantrels_wording() {
-        let get_user = quote!(async fn get_user(id: Path<u32>) -> Json<User> { todo!() });
+        let get_user = quote!(
+            async fn get_user(id: Path<u32>) -> Json<User> {
+                todo!()
+            }
+        );
         let cases = [
             (quote!(), get_user.clone(), "#[api] expects a method and a path, e.g. #[api(get, \"/users/{id}\")]"),
             (quote!(GET, "/users/{id}"), get_user.clone(), "unsupported #[api] method `GET`; expected one of get, post, put, patch, delete, sse"),
@@ -380,11 +400,21 @@ mod tests {
 
     #[test]
     fn the_handler_keeps_its_body_inside_a_unit_endpoint() {
-        let out = expand(quote!(get, "/users/{id}"), quote!(pub async fn get_user(id: Path<u32>) { work(*id) }))
-            .unwrap()
-            .to_string();
+        let out = expand(
+            quote!(get, "/users/{id}"),
+            quote!(
+                pub async fn get_user(id: Path<u32>) {
+                    work(*id)
+                }
+            ),
+        )
+        .unwrap()
+        .to_string();
         assert!(out.contains("pub struct get_user ;"), "{out}");
-        assert!(out.contains("async fn get_user (id : Path < u32 >) { work (* id) }"), "{out}");
+        assert!(
+            out.contains("async fn get_user (id : Path < u32 >) { work (* id) }"),
+            "{out}"
+        );
         assert!(out.contains("\"/users/{id}\""), "{out}");
     }
 }

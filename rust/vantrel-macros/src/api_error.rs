@@ -12,7 +12,10 @@ fn reject_generics(input: &DeriveInput, label: &str) -> syn::Result<()> {
     if generics.params.is_empty() && generics.where_clause.is_none() {
         return Ok(());
     }
-    Err(syn::Error::new(generics.span(), format!("{label} cannot be generic; use concrete API types")))
+    Err(syn::Error::new(
+        generics.span(),
+        format!("{label} cannot be generic; use concrete API types"),
+    ))
 }
 
 /// `#[derive(Api)]` adds nothing; it only refuses what `vantrel` cannot represent.
@@ -28,7 +31,10 @@ fn status_of(attr: &Attribute) -> syn::Result<u16> {
     let literal: LitInt = attr.parse_args().map_err(|_| malformed())?;
     let status: u16 = literal.base10_parse()?;
     if !(400..=599).contains(&status) {
-        return Err(syn::Error::new(literal.span(), "ApiError statuses must be in the 400..=599 range"));
+        return Err(syn::Error::new(
+            literal.span(),
+            "ApiError statuses must be in the 400..=599 range",
+        ));
     }
     Ok(status)
 }
@@ -46,7 +52,10 @@ pub fn expand(item: TokenStream) -> syn::Result<TokenStream> {
     let input: DeriveInput = syn::parse2(item)?;
     reject_generics(&input, "ApiError enums")?;
     let Data::Enum(data) = &input.data else {
-        return Err(syn::Error::new(input.ident.span(), "ApiError can only be derived for enums"));
+        return Err(syn::Error::new(
+            input.ident.span(),
+            "ApiError can only be derived for enums",
+        ));
     };
     let name = &input.ident;
     let p = quote!(::vantrel::__private);
@@ -84,16 +93,94 @@ mod tests {
     #[test]
     fn misuse_is_a_compile_error_with_vantrels_wording() {
         let cases = [
-            (quote!(enum E { #[status(404)] A, #[status(409)] B { x: u8 } }), ""),
-            (quote!(enum E { A }), "ApiError variants require #[status(...)], e.g. #[status(404)]"),
-            (quote!(enum E { #[serde(rename = "x")] A }), "ApiError variants require #[status(...)], e.g. #[status(404)]"),
-            (quote!(enum E { #[status(399)] A }), "ApiError statuses must be in the 400..=599 range"),
-            (quote!(enum E { #[status(600)] A }), "ApiError statuses must be in the 400..=599 range"),
-            (quote!(enum E { #[status] A }), "#[status] expects a status code, e.g. #[status(404)]"),
-            (quote!(enum E { #[status("404")] A }), "#[status] expects a status code, e.g. #[status(404)]"),
-            (quote!(enum E { #[status(70000)] A }), "number too large to fit in target type"),
-            (quote!(enum E<T> { #[status(404)] A(T) }), "ApiError enums cannot be generic; use concrete API types"),
-            (quote!(struct E;), "ApiError can only be derived for enums"),
+            (
+                quote!(
+                    enum E {
+                        #[status(404)]
+                        A,
+                        #[status(409)]
+                        B { x: u8 },
+                    }
+                ),
+                "",
+            ),
+            (
+                quote!(
+                    enum E {
+                        A,
+                    }
+                ),
+                "ApiError variants require #[status(...)], e.g. #[status(404)]",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[serde(rename = "x")]
+                        A,
+                    }
+                ),
+                "ApiError variants require #[status(...)], e.g. #[status(404)]",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[status(399)]
+                        A,
+                    }
+                ),
+                "ApiError statuses must be in the 400..=599 range",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[status(600)]
+                        A,
+                    }
+                ),
+                "ApiError statuses must be in the 400..=599 range",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[status]
+                        A,
+                    }
+                ),
+                "#[status] expects a status code, e.g. #[status(404)]",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[status("404")]
+                        A,
+                    }
+                ),
+                "#[status] expects a status code, e.g. #[status(404)]",
+            ),
+            (
+                quote!(
+                    enum E {
+                        #[status(70000)]
+                        A,
+                    }
+                ),
+                "number too large to fit in target type",
+            ),
+            (
+                quote!(
+                    enum E<T> {
+                        #[status(404)]
+                        A(T),
+                    }
+                ),
+                "ApiError enums cannot be generic; use concrete API types",
+            ),
+            (
+                quote!(
+                    struct E;
+                ),
+                "ApiError can only be derived for enums",
+            ),
         ];
         for (item, expected) in cases {
             let error = expand(item.clone()).err().map(|e| e.to_string()).unwrap_or_default();
@@ -103,8 +190,19 @@ mod tests {
 
     #[test]
     fn api_adds_nothing_and_refuses_generics() {
-        assert!(expand_api(quote!(struct A { x: u8 })).unwrap().is_empty());
-        let error = expand_api(quote!(struct A<T> { x: T })).unwrap_err();
+        assert!(expand_api(quote!(
+            struct A {
+                x: u8,
+            }
+        ))
+        .unwrap()
+        .is_empty());
+        let error = expand_api(quote!(
+            struct A<T> {
+                x: T,
+            }
+        ))
+        .unwrap_err();
         assert_eq!(error.to_string(), "Api types cannot be generic; use concrete API types");
     }
 }

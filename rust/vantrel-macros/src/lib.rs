@@ -25,26 +25,34 @@ use proc_macro::TokenStream;
 /// flag follows the route.
 #[proc_macro_attribute]
 pub fn api(args: TokenStream, item: TokenStream) -> TokenStream {
-    api::expand(args.into(), item.into()).unwrap_or_else(syn::Error::into_compile_error).into()
+    api::expand(args.into(), item.into())
+        .unwrap_or_else(syn::Error::into_compile_error)
+        .into()
 }
 
 /// Marks a function that builds an `ApiRouter`, so that `vantrel` follows
 /// its `.endpoint`, `.nest` and `.merge` calls. Adds nothing.
 #[proc_macro_attribute]
 pub fn api_router(args: TokenStream, item: TokenStream) -> TokenStream {
-    api::expand_router(args.into(), item.into()).unwrap_or_else(syn::Error::into_compile_error).into()
+    api::expand_router(args.into(), item.into())
+        .unwrap_or_else(syn::Error::into_compile_error)
+        .into()
 }
 
 /// Marks a struct or enum as an API type. Adds nothing; its serde attributes
 /// describe its JSON.
 #[proc_macro_derive(Api)]
 pub fn derive_api(item: TokenStream) -> TokenStream {
-    api_error::expand_api(item.into()).unwrap_or_else(syn::Error::into_compile_error).into()
+    api_error::expand_api(item.into())
+        .unwrap_or_else(syn::Error::into_compile_error)
+        .into()
 }
 
 /// Makes an error enum a response: each variant's `#[status(...)]` and its
 /// serde JSON as the body.
 #[proc_macro_derive(ApiError, attributes(status))]
 pub fn derive_api_error(item: TokenStream) -> TokenStream {
-    api_error::expand(item.into()).unwrap_or_else(syn::Error::into_compile_error).into()
+    api_error::expand(item.into())
+        .unwrap_or_else(syn::Error::into_compile_error)
+        .into()
 }

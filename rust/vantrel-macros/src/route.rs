@@ -17,7 +17,10 @@ pub fn route_params(route: &str) -> Vec<String> {
             },
             ':' => {
                 let rest = &chars[i + 1..];
-                let len = rest.iter().position(|c| matches!(c, '/' | '{' | '}')).unwrap_or(rest.len());
+                let len = rest
+                    .iter()
+                    .position(|c| matches!(c, '/' | '{' | '}'))
+                    .unwrap_or(rest.len());
                 names.push(rest[..len].iter().collect());
                 i += 1;
             }

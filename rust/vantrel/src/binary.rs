@@ -49,9 +49,10 @@ impl<S: Send + Sync> FromRequest<S> for Binary<Bytes> {
 impl IntoResponse for Binary<Bytes> {
     fn into_response(self) -> Response {
         let mut response = self.0.into_response();
-        response
-            .headers_mut()
-            .insert(header::CONTENT_TYPE, HeaderValue::from_static("application/octet-stream"));
+        response.headers_mut().insert(
+            header::CONTENT_TYPE,
+            HeaderValue::from_static("application/octet-stream"),
+        );
         response
     }
 }

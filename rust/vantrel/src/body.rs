@@ -46,7 +46,9 @@ fn is_json(headers: &HeaderMap) -> bool {
         return false;
     };
     let essence = value.split(';').next().unwrap_or_default().trim();
-    let Some((kind, subtype)) = essence.split_once('/') else { return false };
+    let Some((kind, subtype)) = essence.split_once('/') else {
+        return false;
+    };
     kind.eq_ignore_ascii_case("application")
         && (subtype.eq_ignore_ascii_case("json")
             || subtype.len() > 5 && subtype[subtype.len() - 5..].eq_ignore_ascii_case("+json"))
@@ -64,7 +66,10 @@ const DRAIN_LIMIT: usize = 8 * crate::BODY_LIMIT;
 /// would cost every request a little, body or not.
 pub(crate) async fn read_body(request: Request) -> Result<Bytes, Rejection> {
     let too_large = || {
-        Rejection::body_too_large(format!("the body is larger than the limit of {} bytes", crate::BODY_LIMIT))
+        Rejection::body_too_large(format!(
+            "the body is larger than the limit of {} bytes",
+            crate::BODY_LIMIT
+        ))
     };
     let declared = request
         .headers()

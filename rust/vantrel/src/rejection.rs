@@ -17,7 +17,11 @@ pub struct Rejection {
 
 impl Rejection {
     pub(crate) fn new(status: StatusCode, kind: &'static str, message: impl Into<String>) -> Self {
-        Self { status, kind, message: message.into() }
+        Self {
+            status,
+            kind,
+            message: message.into(),
+        }
     }
 
     /// A path value that is missing or does not parse into the argument's type.

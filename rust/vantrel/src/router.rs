@@ -34,17 +34,23 @@ impl ApiRouter {
     /// Adds an endpoint at its route; endpoints may share a route with different methods.
     pub fn endpoint<E: Endpoint>(self, endpoint: E) -> Self {
         let route = axum_route(endpoint.route());
-        Self { router: self.router.route(&route, endpoint.into_method_router()) }
+        Self {
+            router: self.router.route(&route, endpoint.into_method_router()),
+        }
     }
 
     /// Mounts every route of `router` under the prefix `path` (such as "/api/v1").
     pub fn nest(self, path: &str, router: ApiRouter) -> Self {
-        Self { router: self.router.nest(path, router.router) }
+        Self {
+            router: self.router.nest(path, router.router),
+        }
     }
 
     /// Adds every route of `router` at its own route.
     pub fn merge(self, router: ApiRouter) -> Self {
-        Self { router: self.router.merge(router.router) }
+        Self {
+            router: self.router.merge(router.router),
+        }
     }
 
     /// The axum router to serve.

@@ -25,7 +25,10 @@ where
 {
     /// The event stream of `stream`'s items.
     pub fn new(stream: S) -> Self {
-        Self { stream, item: PhantomData }
+        Self {
+            stream,
+            item: PhantomData,
+        }
     }
 }
 

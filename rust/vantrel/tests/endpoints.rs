@@ -48,7 +48,10 @@ pub async fn get_note(id: Path<u32>, user: Path<String>) -> Result<Json<Note>, N
     if *id == 9 {
         return Err(NoteError::Conflict);
     }
-    Ok(Json(Note { id: *id, text: user.as_str().to_owned() }))
+    Ok(Json(Note {
+        id: *id,
+        text: user.as_str().to_owned(),
+    }))
 }
 
 #[api(get, "/notes")]
@@ -82,7 +85,12 @@ pub async fn download(size: Path<usize>) -> Binary<Bytes> {
 
 #[api(sse, "/events")]
 pub fn events() -> Sse<Note, stream::Iter<std::vec::IntoIter<Note>>> {
-    let notes = (1..=3).map(|id| Note { id, text: format!("line\n{id}") }).collect::<Vec<_>>();
+    let notes = (1..=3)
+        .map(|id| Note {
+            id,
+            text: format!("line\n{id}"),
+        })
+        .collect::<Vec<_>>();
     Sse::new(stream::iter(notes))
 }
 
@@ -97,9 +105,13 @@ fn notes() -> ApiRouter {
 
 #[api_router]
 fn app() -> ApiRouter {
-    ApiRouter::new()
-        .nest("/v1", notes())
-        .merge(ApiRouter::new().endpoint(ping).endpoint(upload).endpoint(download).endpoint(events))
+    ApiRouter::new().nest("/v1", notes()).merge(
+        ApiRouter::new()
+            .endpoint(ping)
+            .endpoint(upload)
+            .endpoint(download)
+            .endpoint(events),
+    )
 }
 
 struct Answer {
@@ -127,7 +139,11 @@ async fn send(method: Method, uri: &str, content_type: Option<&str>, body: impl 
     if let Some(content_type) = content_type {
         request = request.header(header::CONTENT_TYPE, content_type);
     }
-    let response = app().into_router().oneshot(request.body(body.into()).unwrap()).await.unwrap();
+    let response = app()
+        .into_router()
+        .oneshot(request.body(body.into()).unwrap())
+        .await
+        .unwrap();
     let status = response.status();
     let content_type = response
         .headers()
@@ -135,7 +151,11 @@ async fn send(method: Method, uri: &str, content_type: Option<&str>, body: impl 
         .map(|v| v.to_str().unwrap().to_owned())
         .unwrap_or_default();
     let body = response.into_body().collect().await.unwrap().to_bytes();
-    Answer { status, content_type, body }
+    Answer {
+        status,
+        content_type,
+        body,
+    }
 }
 
 async fn get(uri: &str) -> Answer {
@@ -152,7 +172,12 @@ async fn path_values_bind_by_argument_name_and_are_percent_decoded() {
 
 #[tokio::test]
 async fn path_values_that_do_not_parse_are_rejected() {
-    for uri in ["/v1/users/u/notes/x", "/v1/users/u/notes/-1", "/v1/users/u/notes/99999999999", "/v1/users/%FF/notes/1"] {
+    for uri in [
+        "/v1/users/u/notes/x",
+        "/v1/users/u/notes/-1",
+        "/v1/users/u/notes/99999999999",
+        "/v1/users/%FF/notes/1",
+    ] {
         let answer = get(uri).await;
         assert_eq!(answer.status, StatusCode::BAD_REQUEST, "{uri}");
         assert_eq!(answer.rejection(), "invalid-path", "{uri}");
@@ -170,9 +195,18 @@ async fn colon_routes_are_served() {
 async fn query_values_may_be_absent_single_or_repeated() {
     for (query, expected) in [
         ("", serde_json::json!({ "tag": [], "limit": null, "done": false })),
-        ("?tag=a", serde_json::json!({ "tag": ["a"], "limit": null, "done": false })),
-        ("?tag=a&tag=b%20c&limit=3&done=true", serde_json::json!({ "tag": ["a", "b c"], "limit": 3, "done": true })),
-        ("?tag=%26%3D&unknown=1", serde_json::json!({ "tag": ["&="], "limit": null, "done": false })),
+        (
+            "?tag=a",
+            serde_json::json!({ "tag": ["a"], "limit": null, "done": false }),
+        ),
+        (
+            "?tag=a&tag=b%20c&limit=3&done=true",
+            serde_json::json!({ "tag": ["a", "b c"], "limit": 3, "done": true }),
+        ),
+        (
+            "?tag=%26%3D&unknown=1",
+            serde_json::json!({ "tag": ["&="], "limit": null, "done": false }),
+        ),
     ] {
         let answer = get(&format!("/v1/notes{query}")).await;
         assert_eq!(answer.status, StatusCode::OK, "{query}");
@@ -191,7 +225,11 @@ async fn query_values_of_the_wrong_type_are_rejected() {
 
 #[tokio::test]
 async fn json_bodies_are_created() {
-    for content_type in ["application/json", "application/json; charset=utf-8", "application/vnd.note+json"] {
+    for content_type in [
+        "application/json",
+        "application/json; charset=utf-8",
+        "application/vnd.note+json",
+    ] {
         let answer = send(Method::POST, "/v1/notes", Some(content_type), r#"{"id":1,"text":"hi"}"#).await;
         assert_eq!(answer.status, StatusCode::CREATED, "{content_type}");
         assert_eq!(answer.json(), serde_json::json!({ "id": 1, "text": "hi" }));
@@ -202,10 +240,25 @@ async fn json_bodies_are_created() {
 async fn bad_json_bodies_are_rejected() {
     let cases: [(Option<&str>, &str, StatusCode, &str); 5] = [
         (Some("application/json"), "{", StatusCode::BAD_REQUEST, "invalid-body"),
-        (Some("application/json"), r#"{"id":"1","text":"hi"}"#, StatusCode::BAD_REQUEST, "invalid-body"),
+        (
+            Some("application/json"),
+            r#"{"id":"1","text":"hi"}"#,
+            StatusCode::BAD_REQUEST,
+            "invalid-body",
+        ),
         (Some("application/json"), "", StatusCode::BAD_REQUEST, "invalid-body"),
-        (Some("text/plain"), r#"{"id":1,"text":"hi"}"#, StatusCode::UNSUPPORTED_MEDIA_TYPE, "unsupported-media-type"),
-        (None, r#"{"id":1,"text":"hi"}"#, StatusCode::UNSUPPORTED_MEDIA_TYPE, "unsupported-media-type"),
+        (
+            Some("text/plain"),
+            r#"{"id":1,"text":"hi"}"#,
+            StatusCode::UNSUPPORTED_MEDIA_TYPE,
+            "unsupported-media-type",
+        ),
+        (
+            None,
+            r#"{"id":1,"text":"hi"}"#,
+            StatusCode::UNSUPPORTED_MEDIA_TYPE,
+            "unsupported-media-type",
+        ),
     ];
     for (content_type, body, status, kind) in cases {
         let answer = send(Method::POST, "/v1/notes", content_type, body).await;
@@ -256,7 +309,11 @@ async fn handlers_without_a_return_type_answer_204() {
 
 #[tokio::test]
 async fn binary_bodies_travel_unchanged_both_ways() {
-    for (content_type, body) in [(None, vec![]), (Some("image/png"), vec![0, 255, 10, 13]), (Some("application/octet-stream"), vec![1; 70_000])] {
+    for (content_type, body) in [
+        (None, vec![]),
+        (Some("image/png"), vec![0, 255, 10, 13]),
+        (Some("application/octet-stream"), vec![1; 70_000]),
+    ] {
         let answer = send(Method::PUT, "/blobs", content_type, body.clone()).await;
         assert_eq!(answer.status, StatusCode::OK);
         assert_eq!(answer.json(), serde_json::json!(body.len()));
@@ -275,7 +332,9 @@ async fn event_streams_send_one_json_data_line_per_item_and_end() {
     assert_eq!(answer.status, StatusCode::OK);
     assert_eq!(answer.content_type, "text/event-stream");
     let text = String::from_utf8(answer.body.to_vec()).unwrap();
-    let expected: String = (1..=3).map(|id| format!("data: {{\"id\":{id},\"text\":\"line\\n{id}\"}}\n\n")).collect();
+    let expected: String = (1..=3)
+        .map(|id| format!("data: {{\"id\":{id},\"text\":\"line\\n{id}\"}}\n\n"))
+        .collect();
     assert_eq!(text, expected);
 }
 
