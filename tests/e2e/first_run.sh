@@ -28,7 +28,7 @@ fi
 vantrel=$(realpath "$1")
 source_dir=$(realpath "$2")
 here="$source_dir/tests/e2e"
-# The scaffold's app calls the example server here; the stand-in must match.
+# The scaffold's app and server both have this port written in.
 port=3000
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-first-run.XXXXXX")
