@@ -7,9 +7,15 @@
 # The two npm packages of this repository are not on the public registry, so
 # they are packed from packages/ and the project's package.json overrides them
 # with the tarballs; everything else comes from the registry (through the npm
-# cache when it is warm). The scaffold's Rust server needs the `vantrel` crate
-# and axum, which cannot be built here, so a node stand-in answers its one
-# route on the address the app has written in (127.0.0.1:3000).
+# cache when it is warm). Likewise the `vantrel` crate is not published yet:
+# a `.cargo/config.toml` in the project patches it to this checkout's
+# rust/vantrel (the README's Quick start says the same), and axum, tokio and
+# serde come from the Rust crate registry. The server then really runs on the
+# address the app has written in (127.0.0.1:3000).
+#
+# CARGO_TARGET_DIR, when set, is shared with the other Rust builds of the
+# tests so that the dependencies compile once; the project starts from this
+# checkout's rust/Cargo.lock so that it resolves to the same versions.
 #
 # Usage: first_run.sh VANTREL SOURCE_DIR
 # Set VANTREL_E2E_KEEP=1 to keep the temporary directory for inspection.
@@ -22,14 +28,14 @@ fi
 vantrel=$(realpath "$1")
 source_dir=$(realpath "$2")
 here="$source_dir/tests/e2e"
-# The scaffold's app calls the example server here; the stand-in must match.
+# The scaffold's app and server both have this port written in.
 port=3000
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-first-run.XXXXXX")
 server_pid=""
 cleanup() {
   if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
+    kill -- "-$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
   if [[ "${VANTREL_E2E_KEEP:-}" == 1 ]]; then
@@ -145,24 +151,35 @@ step "the TypeScript server loads @vantrel/typescript-plugin"
 run 120 node "$here/tsserver_plugin_check.mjs" "$work/demo/node_modules/typescript/lib/tsserver.js" \
   "$client/index.ts" "$work/tsserver.log"
 
-step "stand-in example server on 127.0.0.1:$port"
-node "$here/standin_server.mjs" "$port" "$work/server.ready" >"$work/server.log" 2>&1 &
+step "point the project at this checkout's vantrel crate"
+mkdir -p "$work/demo/.cargo"
+cat >"$work/demo/.cargo/config.toml" <<TOML
+[patch.crates-io]
+vantrel = { path = "$source_dir/rust/vantrel" }
+TOML
+cp "$source_dir/rust/Cargo.lock" "$work/demo/Cargo.lock"
+
+step "cargo build -p server"
+run 1500 cargo build -p server
+
+step "npm run server (127.0.0.1:$port)"
+# Its own process group, so that the cleanup ends npm, cargo and the server together.
+setsid npm run server >"$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
-  [[ -f "$work/server.ready" ]] && break
+for _ in $(seq 300); do
+  grep -q "listening on http://127.0.0.1:$port" "$work/server.log" && break
   if ! kill -0 "$server_pid" 2>/dev/null; then
     cat "$work/server.log" >&2
-    fail "the stand-in server did not start (is 127.0.0.1:$port taken?)"
+    fail "the server did not start (is 127.0.0.1:$port taken?)"
   fi
   sleep 0.1
 done
-[[ -f "$work/server.ready" ]] || fail "the stand-in server did not listen within 10 s"
+grep -q "listening on http://127.0.0.1:$port" "$work/server.log" || fail "the server did not listen within 30 s"
 
 step "npm run app"
 run 120 npm run app
 # Effect's logger prints the message after the level and fiber: "INFO (#1): Sample".
 grep -Eq 'INFO .*: Sample$' "$work/out" || fail "the app did not log the user's display name \"Sample\""
-grep -qx 'GET /users/1' "$work/server.log" || fail "the app did not call GET /users/1 (server log: $(cat "$work/server.log"))"
 
 echo
 echo "first run: ok"

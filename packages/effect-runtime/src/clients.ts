@@ -67,7 +67,23 @@ const runErrorDecoder = <E>(
   }
 }
 
-/** Fails with the declared error for a non-2xx response, or with "UnexpectedStatus". */
+/**
+ * The server's refusal of a request it could not read (a path value, query
+ * string or body that did not fit the handler): a 4xx whose JSON body has the
+ * string fields `error` and `message` and no `_tag`. Declared errors always
+ * carry a `_tag`, so the two cannot be confused.
+ */
+const rejection = (status: number, body: unknown): { readonly error: string; readonly message: string } | undefined => {
+  if (status < 400 || status > 499 || typeof body !== "object" || body === null || Array.isArray(body)) return undefined
+  const fields = body as Record<string, unknown>
+  if ("_tag" in fields || typeof fields.error !== "string" || typeof fields.message !== "string") return undefined
+  return { error: fields.error, message: fields.message }
+}
+
+/**
+ * Fails with the declared error for a non-2xx response, with "Rejected" when
+ * the server refused to read the request, or with "UnexpectedStatus".
+ */
 const failFromResponse = <E>(
   request: RequestConfig<never, E>,
   prepared: PreparedRequest,
@@ -75,6 +91,17 @@ const failFromResponse = <E>(
 ): Effect.Effect<never, E | ApiClientError> => {
   const { status } = response
   const body = errorBody(response.bytes)
+  const refused = rejection(status, body)
+  if (refused !== undefined) {
+    return Effect.fail(
+      new ApiClientError({
+        reason: "Rejected",
+        message: `${prepared.label} was rejected with status ${status} (${refused.error}): ${refused.message}`,
+        status,
+        body,
+      }),
+    )
+  }
   const decoded = runErrorDecoder(request.decodeError, status, body)
   if (decoded === undefined) {
     return Effect.fail(

@@ -7,7 +7,7 @@
 import { Data } from "effect"
 
 /** Why a client call failed. */
-export type ApiClientErrorReason = "Transport" | "Encode" | "Decode" | "UnexpectedStatus"
+export type ApiClientErrorReason = "Transport" | "Encode" | "Decode" | "UnexpectedStatus" | "Rejected"
 
 /** Fields of an {@link ApiClientError}. */
 export interface ApiClientErrorFields {

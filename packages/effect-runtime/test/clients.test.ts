@@ -9,7 +9,7 @@ import {
   makeSseClient,
   makeUnaryHttpClient,
 } from "@vantrel/effect-runtime"
-import { ApiConfig, Conflict, NotFound, events, files, layer, users } from "./fixtures/acme/index.js"
+import { ApiConfig, events, files, layer, users } from "./fixtures/acme/index.js"
 import { closedPortUrl, sendJson, whenAbandoned, withServer } from "./loopback.js"
 
 const TIMEOUT = { timeout: 10_000 }
@@ -152,19 +152,6 @@ describe("declared errors and failure reasons", TIMEOUT, () => {
       response.end(body)
     }
 
-  test("a declared status decodes to the endpoint's error", async () => {
-    await withServer(statusServer(404, JSON.stringify({ _tag: "NotFound", id: "7" })), async (server) => {
-      const error = await failure(users.getUser({ id: 7 }), { baseUrl: server.baseUrl })
-      assert.ok(error instanceof NotFound)
-      assert.equal(error._tag, "NotFound")
-      assert.equal(error.id, "7")
-    })
-    await withServer(statusServer(409, JSON.stringify({ _tag: "Conflict" })), async (server) => {
-      const error = await failure(users.createUser({ body: { name: "x" } }), { baseUrl: server.baseUrl })
-      assert.ok(error instanceof Conflict)
-    })
-  })
-
   const reasons: ReadonlyArray<{
     name: string
     status: number
@@ -180,6 +167,11 @@ describe("declared errors and failure reasons", TIMEOUT, () => {
     { name: "declared status, body not JSON", status: 404, body: "no such user", type: "text/plain", reason: "Decode", expectedBody: "no such user" },
     { name: "2xx body of another shape", status: 200, body: '{"id":"seven"}', reason: "Decode", expectedBody: { id: "seven" } },
     { name: "2xx body not JSON", status: 200, body: "{oops", reason: "Decode", expectedBody: "{oops" },
+    // The refusal of a request the server could not read (a content type it
+    // does not take, here), even at a status the endpoint declares.
+    { name: "refusal to read the request", status: 415, body: '{"error":"unsupported-media-type","message":"json only"}', reason: "Rejected", expectedBody: { error: "unsupported-media-type", message: "json only" } },
+    { name: "refusal at a declared status", status: 404, body: '{"error":"invalid-path","message":"x"}', reason: "Rejected", expectedBody: { error: "invalid-path", message: "x" } },
+    { name: "5xx shaped like a refusal", status: 500, body: '{"error":"e","message":"m"}', reason: "UnexpectedStatus", expectedBody: { error: "e", message: "m" } },
   ]
   for (const { name, status, body, type, reason, expectedBody } of reasons) {
     test(`${name} fails with ${reason}`, () =>
@@ -292,23 +284,16 @@ describe("binary transports", TIMEOUT, () => {
       },
     ))
 
-  test("downloads the body as bytes and decodes declared errors", () =>
+  // Downloads and declared errors are answered by the real bookshop server
+  // (tests/e2e); a 5xx is what it cannot be made to send.
+  test("an undeclared status of a download fails with UnexpectedStatus", () =>
     withServer(
-      (request, response) => {
-        if (request.url === "/files/missing") return sendJson(response, 404, { _tag: "NotFound", id: "missing" })
-        if (request.url === "/files/broken") return sendJson(response, 503, { retry: true })
-        response.writeHead(200, { "content-type": "application/octet-stream" })
-        response.end(Buffer.from(payload))
-      },
+      (_, response) => sendJson(response, 503, { retry: true }),
       async (server) => {
-        const config = { baseUrl: server.baseUrl }
-        const bytes = await run(files.downloadFile({ name: "data" }), config)
-        assert.ok(bytes instanceof Uint8Array)
-        assert.deepEqual(bytes, payload)
-        assert.ok((await failure(files.downloadFile({ name: "missing" }), config)) instanceof NotFound)
-        const error = clientError(await failure(files.downloadFile({ name: "broken" }), config))
+        const error = clientError(await failure(files.downloadFile({ name: "broken" }), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 503)
+        assert.deepEqual(error.body, { retry: true })
       },
     ))
 
@@ -357,17 +342,11 @@ describe("server-sent events", TIMEOUT, () => {
       },
     ))
 
-  test("fills the path and decodes error statuses", () =>
+  test("an undeclared status of an event stream fails with UnexpectedStatus", () =>
     withServer(
-      (request, response) => {
-        if (request.url === "/rooms/no%20such/events") return sendJson(response, 404, { _tag: "NotFound", id: "r" })
-        sendJson(response, 500, { boom: true })
-      },
+      (_, response) => sendJson(response, 500, { boom: true }),
       async (server) => {
-        const config = { baseUrl: server.baseUrl }
-        const notFound = await failure(Stream.runCollect(events.roomEvents({ room: "no such" })), config)
-        assert.ok(notFound instanceof NotFound)
-        const error = clientError(await failure(Stream.runCollect(events.roomEvents({ room: "x" })), config))
+        const error = clientError(await failure(Stream.runCollect(events.roomEvents({ room: "x" })), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 500)
         assert.deepEqual(error.body, { boom: true })

@@ -33,6 +33,8 @@ async fn main() {
     health::started_at();
     let addr = std::env::var("BOOKSHOP_ADDR").unwrap_or_else(|_| "127.0.0.1:3000".to_owned());
     let listener = tokio::net::TcpListener::bind(&addr).await.expect("bind");
+    // The bound address, so that port 0 (any free port) prints the real one.
+    let addr = listener.local_addr().expect("local address");
     println!("bookshop listening on http://{addr}");
     axum::serve(listener, app().into_router())
         .await

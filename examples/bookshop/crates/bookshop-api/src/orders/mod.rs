@@ -88,7 +88,7 @@ pub async fn get_order(id: Path<Uuid>) -> Result<Json<Order>, ShopError> {
 }
 
 /// Streams the order as server-sent events: first as it is now, then each
-/// change of its status, until the client disconnects.
+/// change of its status, until it ships or is cancelled.
 #[api(sse, "/orders/{id}/events")]
 pub async fn order_events(
     id: Path<Uuid>,
@@ -110,6 +110,17 @@ pub async fn order_events(
     let events = stream::once(async move { OrderEvent::Snapshot { order } })
         .chain(changes)
         .boxed();
+    // The stream ends right after the event that makes the order final,
+    // without waiting for another one.
+    let events = stream::unfold((events, false), |(mut events, ended)| async move {
+        if ended {
+            return None;
+        }
+        let event = events.next().await?;
+        let ended = event.status().is_final();
+        Some((event, (events, ended)))
+    })
+    .boxed();
     Ok(Sse::new(events))
 }
 

@@ -92,4 +92,19 @@ impl OrderEvent {
             Self::StatusChanged { order_id, .. } => *order_id,
         }
     }
+
+    /// The order's status as of this event.
+    pub fn status(&self) -> &OrderStatus {
+        match self {
+            Self::Snapshot { order } => &order.status,
+            Self::StatusChanged { status, .. } => status,
+        }
+    }
+}
+
+impl OrderStatus {
+    /// Whether the order can change no more.
+    pub fn is_final(&self) -> bool {
+        matches!(self, Self::Shipped { .. } | Self::Cancelled { .. })
+    }
 }
