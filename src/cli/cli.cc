@@ -60,7 +60,7 @@ struct Definition {
     diff_cmd->add_option("BASE", diff_base,
                          "A contract.json, or a directory holding them (as generate --contract-json writes them)");
     diff_cmd->add_option("--git", diff_git, "Extract the base from the repository at this revision")->option_text("REV");
-    diff_cmd->add_option("--format", diff_format, "Output format")
+    diff_cmd->add_option("--format", diff_format, "Output format: human (one line per change) or json")
         ->option_text("FORMAT")
         ->check(CLI::IsMember({"human", "json"}));
 

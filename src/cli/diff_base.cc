@@ -1,5 +1,7 @@
 #include "cli/diff_base.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -31,13 +33,13 @@ std::vector<fs::path> contract_files(const fs::path& dir) {
 
 base::Result<model::Contract, std::string> read_contract(const fs::path& file) {
   auto text = base::read_file(file);
-  if (!text) return base::err("cannot read base contract " + file.string());
+  if (!text) return base::err(fmt::format("cannot read base contract {}", file.string()));
   auto contract = model::contract_from_json(*text);
-  if (!contract) return base::err("base " + file.string() + " is not a contract.json: " + contract.error());
+  if (!contract) return base::err(fmt::format("base {} is not a contract.json: {}", file.string(), contract.error()));
   if (contract->schema_version != model::kSchemaVersion) {
-    return base::err("base " + file.string() + " has contract schema version " +
-                     std::to_string(contract->schema_version) + "; this vantrel reads version " +
-                     std::to_string(model::kSchemaVersion) + " (regenerate it with this version)");
+    return base::err(fmt::format(
+        "base {} has contract schema version {}; this vantrel reads version {} (regenerate it with this version)",
+        file.string(), contract->schema_version, model::kSchemaVersion));
   }
   return std::move(contract).value();
 }
@@ -49,11 +51,11 @@ base::Result<BaseContracts, std::string> load_base_files(const std::string& path
   base.label = path;
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return base::err("base " + path + " does not exist");
+  if (ec || !fs::exists(status)) return base::err(fmt::format("base {} does not exist", path));
   std::vector<fs::path> files;
   if (fs::is_directory(status)) {
     files = contract_files(path);
-    if (files.empty()) return base::err("base directory " + path + " holds no contract.json");
+    if (files.empty()) return base::err(fmt::format("base directory {} holds no contract.json", path));
   } else {
     files.push_back(path);
   }
@@ -62,7 +64,7 @@ base::Result<BaseContracts, std::string> load_base_files(const std::string& path
     if (!contract) return base::err(std::move(contract).error());
     std::string name = contract->package.ts_package;
     if (!base.contracts.emplace(name, std::move(contract).value()).second) {
-      return base::err("base " + path + " holds two contracts for package `" + name + "`");
+      return base::err(fmt::format("base {} holds two contracts for package `{}`", path, name));
     }
   }
   return base;
@@ -81,7 +83,7 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
                                                        RunMemory& memory) {
   const model::FileProvider& provider = *base.sources;
   const std::string& rev = base.label;
-  auto at_rev = [&](const std::string& message) { return "at revision `" + rev + "`: " + message; };
+  auto at_rev = [&](const std::string& message) { return fmt::format("at revision `{}`: {}", rev, message); };
   auto config = engine::Config::load(root, provider);
   if (!config) return base::err(at_rev(config.error().display()));
   auto workspace = engine::discover(root, provider);
@@ -93,8 +95,8 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
     auto first_error = std::find_if(extraction->diagnostics.begin(), extraction->diagnostics.end(),
                                     [](const model::Diagnostic& d) { return d.severity == model::Severity::Error; });
     if (first_error != extraction->diagnostics.end()) {
-      return base::err(at_rev("package `" + package.ts + "` does not extract cleanly (" + first_error->display() +
-                              "), so it cannot serve as the base"));
+      return base::err(at_rev(fmt::format("package `{}` does not extract cleanly ({}), so it cannot serve as the base",
+                                          package.ts, first_error->display())));
     }
     base.contracts.emplace(package.ts, std::move(extraction->contract));
     memory.keep(std::move(extraction).value());

@@ -1,5 +1,7 @@
 #include "cli/git_tree.h"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -138,23 +140,23 @@ base::Result<model::MemoryFileProvider, std::string> read_git_tree(const fs::pat
   GitRun inside = run_git(root, {"rev-parse", "--is-inside-work-tree"});
   if (inside.status < 0) return base::err(std::string("cannot run git to read the base revision"));
   if (inside.status != 0 || trim_line(inside.out) != "true") {
-    return base::err("the workspace root " + root.string() + " is not inside a git work tree");
+    return base::err(fmt::format("the workspace root {} is not inside a git work tree", root.string()));
   }
-  GitRun commit = run_git(root, {"rev-parse", "--verify", "--quiet", "--end-of-options", rev + "^{commit}"});
+  GitRun commit = run_git(root, {"rev-parse", "--verify", "--quiet", "--end-of-options", fmt::format("{}^{{commit}}", rev)});
   if (commit.status != 0 || trim_line(commit.out).empty()) {
-    return base::err("unknown git revision `" + rev + "`");
+    return base::err(fmt::format("unknown git revision `{}`", rev));
   }
   std::string oid = trim_line(commit.out);
   // Without --full-tree, ls-tree lists the subtree of the directory it runs
   // in, with paths relative to it: exactly the files below the root.
   GitRun listing = run_git(root, {"ls-tree", "-r", "-z", oid});
-  if (listing.status != 0) return base::err("git could not list the files of revision `" + rev + "`");
+  if (listing.status != 0) return base::err(fmt::format("git could not list the files of revision `{}`", rev));
   std::vector<Blob> blobs = parse_ls_tree(listing.out);
 
   std::string requests;
   for (const Blob& blob : blobs) requests += blob.oid + "\n";
   GitRun contents = run_git(root, {"cat-file", "--batch"}, requests);
-  if (contents.status != 0) return base::err("git could not read the files of revision `" + rev + "`");
+  if (contents.status != 0) return base::err(fmt::format("git could not read the files of revision `{}`", rev));
 
   // Each answer is "{oid} blob {size}\n{contents}\n", in request order.
   model::MemoryFileProvider files;

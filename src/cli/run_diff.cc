@@ -5,6 +5,7 @@
 // changes are printed in the diagnostics' own form or as JSON.
 #include "cli/run_diff.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ class Places {
       place.file = span.file;
       text = read(now_texts_, span.file, disk_);
     } else {
-      place.file = base_.label + ":" + span.file;
+      place.file = fmt::format("{}:{}", base_.label, span.file);
       if (base_.sources) text = read(base_texts_, span.file, *base_.sources);
     }
     if (text) {
@@ -143,11 +144,11 @@ std::string human_line(const Change& change, const std::optional<Place>& place) 
   if (place) {
     head = place->file;
     if (place->line_col) {
-      head += ":" + std::to_string(place->line_col->first) + ":" + std::to_string(place->line_col->second);
+      head += fmt::format(":{}:{}", place->line_col->first, place->line_col->second);
     }
     head += ": ";
   }
-  return head + severity + "[" + std::string(change.code) + "]: " + change.message;
+  return fmt::format("{}{}[{}]: {}", head, severity, change.code, change.message);
 }
 
 nlohmann::ordered_json json_record(const Change& change, const std::optional<Place>& place) {

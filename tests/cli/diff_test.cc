@@ -169,6 +169,20 @@ TEST(Diff, ABaseThatCannotBeReadIsAnError) {
   EXPECT_EQ(unknown.err, "error: unknown git revision `no-such-rev`\n");
 }
 
+/// A package that does not extract cleanly has no trustworthy contract: its
+/// errors are shown and it is left out, and the run fails.
+TEST(Diff, WorkspaceErrorsSkipThePackage) {
+  TempDir dir;
+  write_workspace(dir, kLibV1);
+  ASSERT_EQ(run_vantrel({"generate", "--contract-json"}, dir.path()).status, 0);
+  write_workspace(dir, replaced(kLibV1, "pub pages: u32", "pub pages: Missing"));
+  RunResult result = run_vantrel({"diff", "target/vantrel/packages"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("error[unresolved-type]"));
+  EXPECT_THAT(result.err, HasSubstr("skipping diff for `@t/api` due to errors\n"));
+  EXPECT_EQ(result.out, "diff against target/vantrel/packages: 0 breaking, 0 compatible\n");
+}
+
 TEST(Diff, UsageErrors) {
   TempDir dir;
   write_workspace(dir, kLibV1);

@@ -223,10 +223,10 @@ std::string describe(const TypeExpr& e) {
       }
     }
     std::string operator()(const TypeExpr::Named& n) const { return n.name; }
-    std::string operator()(const TypeExpr::Option& o) const { return "Option<" + describe(*o.inner) + ">"; }
-    std::string operator()(const TypeExpr::List& l) const { return "Vec<" + describe(*l.inner) + ">"; }
+    std::string operator()(const TypeExpr::Option& o) const { return fmt::format("Option<{}>", describe(*o.inner)); }
+    std::string operator()(const TypeExpr::List& l) const { return fmt::format("Vec<{}>", describe(*l.inner)); }
     std::string operator()(const TypeExpr::Map& m) const {
-      return "HashMap<" + describe(*m.key) + ", " + describe(*m.value) + ">";
+      return fmt::format("HashMap<{}, {}>", describe(*m.key), describe(*m.value));
     }
     std::string operator()(ExternalType x) const {
       switch (x) {
@@ -587,7 +587,7 @@ class Differ {
 
   static std::string body_name(const std::optional<model::RequestBody>& body) {
     if (!body) return "no body";
-    if (auto* json = std::get_if<model::RequestBody::Json>(&body->value)) return "`" + describe(json->ty) + "`";
+    if (auto* json = std::get_if<model::RequestBody::Json>(&body->value)) return fmt::format("`{}`", describe(json->ty));
     return "raw bytes";
   }
 
@@ -595,7 +595,7 @@ class Differ {
     const auto& ob = o.request.body;
     const auto& nb = n.request.body;
     if (!nb) return;  // the server no longer reads a body: whatever is sent is ignored
-    const Subject at{n.id, endpoint_span(n), "request body of " + label, "type-changed"};
+    const Subject at{n.id, endpoint_span(n), fmt::format("request body of {}", label), "type-changed"};
     auto* oj = ob ? std::get_if<model::RequestBody::Json>(&ob->value) : nullptr;
     auto* nj = std::get_if<model::RequestBody::Json>(&nb->value);
     if (oj && nj) return compare_expr(oj->ty, nj->ty, Direction::Request, at);
@@ -608,9 +608,9 @@ class Differ {
   static std::string success_name(const model::SuccessChannel& s) {
     struct Visitor {
       std::string operator()(const model::SuccessBody::Empty&) const { return "no body"; }
-      std::string operator()(const model::SuccessBody::Json& j) const { return "`" + describe(j.ty) + "`"; }
+      std::string operator()(const model::SuccessBody::Json& j) const { return fmt::format("`{}`", describe(j.ty)); }
       std::string operator()(const model::SuccessBody::Stream& st) const {
-        return "an event stream of `" + describe(st.item) + "`";
+        return fmt::format("an event stream of `{}`", describe(st.item));
       }
       std::string operator()(const model::SuccessBody::Binary&) const { return "raw bytes"; }
     };
@@ -620,13 +620,13 @@ class Differ {
   void compare_success(const Endpoint& o, const Endpoint& n, const std::string& label) {
     const auto& os = o.success;
     const auto& ns = n.success;
-    const Subject at{n.id, endpoint_span(n), "success body of " + label, "success-changed"};
+    const Subject at{n.id, endpoint_span(n), fmt::format("success body of {}", label), "success-changed"};
     if (os.transport == ns.transport && os.body.value.index() == ns.body.value.index()) {
       if (auto* oj = std::get_if<model::SuccessBody::Json>(&os.body.value)) {
         compare_expr(oj->ty, std::get<model::SuccessBody::Json>(ns.body.value).ty, Direction::Response, at);
       } else if (auto* ost = std::get_if<model::SuccessBody::Stream>(&os.body.value)) {
         compare_expr(ost->item, std::get<model::SuccessBody::Stream>(ns.body.value).item, Direction::Response,
-                     Subject{n.id, endpoint_span(n), "event stream item of " + label, "success-changed"});
+                     Subject{n.id, endpoint_span(n), fmt::format("event stream item of {}", label), "success-changed"});
       }
       return;  // a different 2xx status is still a success to the runtime
     }
