@@ -1,8 +1,11 @@
-// The diff driver. The base is read first, so that an unreadable one fails
-// before any work; then the workspace is extracted, then the base's revision
-// (the workspace's parsed files serve it wherever a file is unchanged). Each
-// package's pair of contracts goes through the pure diff stage, and the
-// changes are printed in the diagnostics' own form or as JSON.
+// The diff driver. The base is read (contract files parsed, or a revision's
+// files fetched from git) on a thread of its own while the workspace is
+// extracted: reading a large contract.json costs about as much as a third of
+// an extraction, and the two share nothing. Then the base's revision is
+// extracted (the workspace's parsed files serve it wherever a file is
+// unchanged). Each package's pair of contracts goes through the pure diff
+// stage, and the changes are printed in the diagnostics' own form or as
+// JSON.
 #include "cli/run_diff.h"
 
 #include <fmt/format.h>
@@ -13,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #include "cli/diff_base.h"
 #include "cli/extract_package.h"
@@ -193,6 +197,21 @@ void print_changes(const std::vector<Change>& changes, const fs::path& root, con
       << " compatible\n";
 }
 
+/// Joins a thread once, early or when the scope ends (an early return).
+class JoinOnExit {
+ public:
+  explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
+  ~JoinOnExit() { join(); }
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread& thread_;
+};
+
 }  // namespace
 
 base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand& command, std::ostream& out,
@@ -200,8 +219,11 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
   auto loaded = load_workspace(root, err);
   if (!loaded) return base::err(std::move(loaded).error());
   bool failed = loaded->had_errors;
-  auto base = command.git ? read_base_git(root, *command.git) : load_base_files(*command.base);
-  if (!base) return base::err(std::move(base).error());
+  std::optional<base::Result<BaseContracts, std::string>> base_read;
+  std::thread reader([&] {
+    base_read = command.git ? read_base_git(root, *command.git) : load_base_files(*command.base);
+  });
+  JoinOnExit join_reader(reader);
 
   // The workspace side first: a package with extraction errors has no
   // trustworthy contract, so it is reported and left out of the comparison.
@@ -227,11 +249,14 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
     if (now.emplace(package.ts, &memory.extractions.back()->contract).second) order.push_back(package.ts);
   }
 
+  join_reader.join();
+  if (!*base_read) return base::err(std::move(*base_read).error());
+  BaseContracts& base_side = base_read->value();
   if (command.git) {
-    auto extracted = extract_base_git(root, *base, memory);
+    auto extracted = extract_base_git(root, base_side, memory);
     if (!extracted) return base::err(std::move(extracted).error());
   }
-  for (const auto& [name, contract] : base->contracts) {
+  for (const auto& [name, contract] : base_side.contracts) {
     if (now.count(name) == 0 && skipped.count(name) == 0) order.push_back(name);
   }
 
@@ -239,14 +264,14 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
   engine::diff::DeniesUnknownFields denies = [&deny](const model::TypeDecl& decl) { return deny(decl); };
   std::vector<Change> changes;
   for (const std::string& name : order) {
-    auto in_base = base->contracts.find(name);
+    auto in_base = base_side.contracts.find(name);
     auto in_now = now.find(name);
-    auto found = engine::diff::diff_contracts(in_base == base->contracts.end() ? nullptr : &in_base->second,
+    auto found = engine::diff::diff_contracts(in_base == base_side.contracts.end() ? nullptr : &in_base->second,
                                               in_now == now.end() ? nullptr : in_now->second, denies);
     changes.insert(changes.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   engine::diff::sort_changes(changes);
-  print_changes(changes, root, *base, command.json, out);
+  print_changes(changes, root, base_side, command.json, out);
   out.flush();
   bool breaking = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.breaking; });
   return (failed || breaking) ? 1 : 0;
