@@ -18,12 +18,16 @@ struct Definition {
   CLI::App* generate_cmd = nullptr;
   CLI::App* check_cmd = nullptr;
   CLI::App* lsp_cmd = nullptr;
+  CLI::App* diff_cmd = nullptr;
   CLI::App* help_cmd = nullptr;
   std::string name;
   bool watch = false;
   bool contract_json = false;
   bool unused = false;
   std::string rust_analyzer;
+  std::string diff_base;
+  std::string diff_git;
+  std::string diff_format = "human";
   std::string help_topic;
 
   Definition() {
@@ -52,6 +56,14 @@ struct Definition {
                         "`rustup which rust-analyzer`)")
         ->option_text("RUST_ANALYZER");
 
+    diff_cmd = app.add_subcommand("diff", "Compare the API contract with a base and report changes that break clients");
+    diff_cmd->add_option("BASE", diff_base,
+                         "A contract.json, or a directory holding them (as generate --contract-json writes them)");
+    diff_cmd->add_option("--git", diff_git, "Extract the base from the repository at this revision")->option_text("REV");
+    diff_cmd->add_option("--format", diff_format, "Output format: human (one line per change) or json")
+        ->option_text("FORMAT")
+        ->check(CLI::IsMember({"human", "json"}));
+
     help_cmd = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
     help_cmd->add_option("COMMAND", help_topic, "Subcommand to describe");
   }
@@ -60,6 +72,13 @@ struct Definition {
     if (new_cmd->parsed()) return NewCommand{name};
     if (generate_cmd->parsed()) return GenerateCommand{watch, contract_json};
     if (check_cmd->parsed()) return CheckCommand{unused};
+    if (diff_cmd->parsed()) {
+      DiffCommand diff;
+      if (diff_cmd->count("BASE") > 0) diff.base = diff_base;
+      if (diff_cmd->count("--git") > 0) diff.git = diff_git;
+      diff.json = diff_format == "json";
+      return diff;
+    }
     std::optional<std::string> ra;
     if (lsp_cmd->count("--rust-analyzer") > 0) ra = rust_analyzer;
     return LspCommand{ra};
@@ -81,7 +100,7 @@ struct Definition {
       out << program_help();
       return 0;
     }
-    for (const CLI::App* sub : {new_cmd, generate_cmd, check_cmd, lsp_cmd, help_cmd}) {
+    for (const CLI::App* sub : {new_cmd, generate_cmd, check_cmd, lsp_cmd, diff_cmd, help_cmd}) {
       if (sub->get_name() == help_topic) {
         out << subcommand_help(sub);
         return 0;
@@ -125,6 +144,10 @@ ParseOutcome parse_cli(int argc, const char* const* argv, std::ostream& out, std
     return {std::nullopt, kUsageStatus};
   }
   if (def.help_cmd->parsed()) return {std::nullopt, def.print_help_topic(out, err)};
+  if (def.diff_cmd->parsed() && (def.diff_cmd->count("BASE") > 0) == (def.diff_cmd->count("--git") > 0)) {
+    err << "error: diff takes exactly one base: BASE or --git REV\n\nFor more information, try '--help'.\n";
+    return {std::nullopt, kUsageStatus};
+  }
 
   Cli cli{std::nullopt, def.command()};
   if (def.app.count("--root") > 0) cli.root = def.root;

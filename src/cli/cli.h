@@ -26,7 +26,13 @@ struct CheckCommand {
 struct LspCommand {
   std::optional<std::string> rust_analyzer;
 };
-using Command = std::variant<NewCommand, GenerateCommand, CheckCommand, LspCommand>;
+/// `diff BASE` or `diff --git REV`: exactly one of the two is set.
+struct DiffCommand {
+  std::optional<std::string> base;  ///< a contract.json or a directory of them, as typed
+  std::optional<std::string> git;   ///< a revision of the repository around the root
+  bool json = false;                ///< `--format json`
+};
+using Command = std::variant<NewCommand, GenerateCommand, CheckCommand, LspCommand, DiffCommand>;
 
 struct Cli {
   std::optional<std::string> root;  ///< `--root` exactly as typed

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/root.h"
 #include "cli/run_check.h"
+#include "cli/run_diff.h"
 #include "cli/run_generate.h"
 #include "cli/run_watch.h"
 #include "cli/scaffold.h"
@@ -48,6 +49,8 @@ Outcome dispatch(const Cli& cli, RunMemory& memory) {
           return status_of(run_generate(root, command.contract_json, std::cout, std::cerr, memory));
         } else if constexpr (std::is_same_v<T, CheckCommand>) {
           return status_of(run_check(root, command.unused, std::cout, std::cerr, memory));
+        } else if constexpr (std::is_same_v<T, DiffCommand>) {
+          return run_diff(root, command, std::cout, std::cerr, memory);
         } else {
           return run_lsp(command.rust_analyzer);
         }

@@ -1,0 +1,709 @@
+// How the diff decides. An old client keeps sending what its contract told it
+// to send and keeps decoding responses with its contract's schemas, so each
+// comparison asks one of two questions:
+//
+// - request (the client sends, the new server decodes with serde): does the
+//   new server still accept everything the old client may send?
+// - response (the new server encodes with serde, the old client decodes with
+//   its generated Effect schemas): does the old client still accept
+//   everything the new server may send?
+//
+// A type the client both sends and receives is asked both. What the two ends
+// really do decides the answers, not the Rust spelling:
+//
+// - serde reads a missing `Option<T>` field as None, so an `Option` field
+//   without `default` may be omitted in requests; it always writes a field
+//   that is not skipped, so a `default` field is always present in responses.
+// - the generated schemas ignore properties they do not know, so a new
+//   response field is harmless; serde ignores unknown request properties
+//   unless the struct says `deny_unknown_fields`.
+// - every integer and float is a JSON number to the schemas, and UUIDs, dates
+//   and decimals are strings to them, so such changes only matter where the
+//   server reads them (a narrower number or string type rejects values the
+//   old client may send).
+// - any 2xx status is a success to the runtime, so only the success body and
+//   transport count; an error variant is found by its status, then its tag.
+#include "engine/diff/diff.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace vantrel::engine::diff {
+namespace {
+
+using model::Contract;
+using model::Endpoint;
+using model::ErrorDecl;
+using model::ErrorVariant;
+using model::ExternalType;
+using model::Field;
+using model::Optionality;
+using model::Primitive;
+using model::Span;
+using model::SymbolId;
+using model::TypeDecl;
+using model::TypeExpr;
+using model::TypeShape;
+
+/// Declarations of one contract by id.
+struct Index {
+  explicit Index(const Contract& contract) : contract(contract) {
+    for (const TypeDecl& decl : contract.types) types.emplace(decl.id, &decl);
+    for (const ErrorDecl& decl : contract.errors) errors.emplace(decl.id, &decl);
+  }
+  const TypeDecl* type(const SymbolId& id) const {
+    auto it = types.find(id);
+    return it == types.end() ? nullptr : it->second;
+  }
+  const ErrorDecl* error(const SymbolId& id) const {
+    auto it = errors.find(id);
+    return it == errors.end() ? nullptr : it->second;
+  }
+  const Contract& contract;
+  std::unordered_map<SymbolId, const TypeDecl*> types;
+  std::unordered_map<SymbolId, const ErrorDecl*> errors;
+};
+
+/// What a JSON property may look like on the wire: absent, null, a value.
+enum Presence : unsigned { kAbsent = 1, kNull = 2, kValue = 4 };
+
+/// What an old client may send for a field.
+unsigned client_sends(Optionality o) {
+  switch (o) {
+    case Optionality::Required:
+      return kValue;
+    case Optionality::Optional:
+      return kAbsent | kValue;
+    case Optionality::Nullable:
+      return kNull | kValue;
+    case Optionality::OptionalNullable:
+      return kAbsent | kNull | kValue;
+  }
+  return kValue;
+}
+
+/// What serde accepts for a field: a missing `Option` is None.
+unsigned server_accepts(Optionality o) {
+  switch (o) {
+    case Optionality::Required:
+      return kValue;
+    case Optionality::Optional:
+      return kAbsent | kValue;
+    case Optionality::Nullable:
+    case Optionality::OptionalNullable:
+      return kAbsent | kNull | kValue;
+  }
+  return kValue;
+}
+
+/// What serde writes for a field: `default` only matters when reading, and
+/// an optional-nullable field may be skipped or null depending on which
+/// attribute made it so.
+unsigned server_sends(Optionality o) {
+  switch (o) {
+    case Optionality::Required:
+    case Optionality::Optional:
+      return kValue;
+    case Optionality::Nullable:
+      return kNull | kValue;
+    case Optionality::OptionalNullable:
+      return kAbsent | kNull | kValue;
+  }
+  return kValue;
+}
+
+/// What a generated schema accepts for a field.
+unsigned client_accepts(Optionality o) { return client_sends(o); }
+
+bool subset(unsigned part, unsigned whole) { return (part & ~whole) == 0; }
+
+// --- numbers and strings as the server reads them ---------------------------
+
+struct NumberRange {
+  bool is_float = false;
+  bool is_signed = false;
+  int bits = 0;
+};
+
+NumberRange number_range(Primitive p) {
+  switch (p) {
+    case Primitive::I8:
+      return {false, true, 8};
+    case Primitive::U8:
+      return {false, false, 8};
+    case Primitive::I16:
+      return {false, true, 16};
+    case Primitive::U16:
+      return {false, false, 16};
+    case Primitive::I32:
+      return {false, true, 32};
+    case Primitive::U32:
+      return {false, false, 32};
+    case Primitive::I64:
+    case Primitive::Isize:
+      return {false, true, 64};
+    case Primitive::U64:
+    case Primitive::Usize:
+      return {false, false, 64};
+    case Primitive::I128:
+      return {false, true, 128};
+    case Primitive::U128:
+      return {false, false, 128};
+    case Primitive::F32:
+    case Primitive::F64:
+      return {true, true, 64};
+    default:
+      return {};
+  }
+}
+
+bool is_number(Primitive p) { return p != Primitive::Bool && p != Primitive::String; }
+
+/// Whether every value serde reads as `from` is also a valid `to`.
+bool number_fits(Primitive from, Primitive to) {
+  NumberRange a = number_range(from);
+  NumberRange b = number_range(to);
+  if (b.is_float) return true;
+  if (a.is_float) return false;
+  if (a.is_signed && !b.is_signed) return false;
+  if (!a.is_signed && b.is_signed) return a.bits < b.bits;
+  return a.bits <= b.bits;
+}
+
+/// The string kinds of the wire: any string, or one serde parses further.
+enum class Text { Any, Uuid, DateTime, Decimal };
+
+std::optional<Text> text_kind(const TypeExpr& e) {
+  if (auto* p = std::get_if<Primitive>(&e.value)) {
+    if (*p == Primitive::String) return Text::Any;
+    return std::nullopt;
+  }
+  if (auto* x = std::get_if<ExternalType>(&e.value)) {
+    switch (*x) {
+      case ExternalType::Uuid:
+        return Text::Uuid;
+      case ExternalType::DateTimeUtc:
+        return Text::DateTime;
+      case ExternalType::Decimal:
+        return Text::Decimal;
+      case ExternalType::JsonValue:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_json_value(const TypeExpr& e) {
+  auto* x = std::get_if<ExternalType>(&e.value);
+  return x != nullptr && *x == ExternalType::JsonValue;
+}
+
+/// A type as Rust spells it, for messages.
+std::string describe(const TypeExpr& e) {
+  struct Visitor {
+    std::string operator()(Primitive p) const {
+      switch (p) {
+        case Primitive::String:
+          return "String";
+        case Primitive::Bool:
+          return "bool";
+        default: {
+          std::string name(model::primitive_name(p));
+          for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          return name;
+        }
+      }
+    }
+    std::string operator()(const TypeExpr::Named& n) const { return n.name; }
+    std::string operator()(const TypeExpr::Option& o) const { return fmt::format("Option<{}>", describe(*o.inner)); }
+    std::string operator()(const TypeExpr::List& l) const { return fmt::format("Vec<{}>", describe(*l.inner)); }
+    std::string operator()(const TypeExpr::Map& m) const {
+      return fmt::format("HashMap<{}, {}>", describe(*m.key), describe(*m.value));
+    }
+    std::string operator()(ExternalType x) const {
+      switch (x) {
+        case ExternalType::Uuid:
+          return "Uuid";
+        case ExternalType::DateTimeUtc:
+          return "DateTime<Utc>";
+        case ExternalType::Decimal:
+          return "Decimal";
+        case ExternalType::JsonValue:
+          return "serde_json::Value";
+      }
+      return "?";
+    }
+  };
+  return std::visit(Visitor{}, e.value);
+}
+
+std::string upper_method(const Endpoint& e) { return std::string(model::http_method_upper(e.method)); }
+
+std::string endpoint_label(const Endpoint& e) {
+  return fmt::format("`{} {}` (`{}`)", upper_method(e), e.route, e.rust_name);
+}
+
+Span endpoint_span(const Endpoint& e) { return e.spans.attr ? *e.spans.attr : e.spans.name; }
+
+/// The route as the wire sees it: parameter names do not travel.
+std::string wire_route(const Endpoint& e) {
+  std::string out = upper_method(e) + " ";
+  const std::string& r = e.route;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r[i] == '{') {
+      size_t close = r.find('}', i);
+      if (close != std::string::npos) {
+        out += (i + 1 < r.size() && r[i + 1] == '*') ? "{*}" : "{}";
+        i = close;
+        continue;
+      }
+    }
+    out += r[i];
+  }
+  return out;
+}
+
+/// Where a type mismatch found while comparing is reported, and as what.
+struct Subject {
+  SymbolId symbol;
+  Span span;
+  std::string label;            ///< "field `id` of `User`", "response body of ..."
+  std::string_view mismatch;    ///< the code of a mismatch here
+};
+
+class Differ {
+ public:
+  Differ(const Index& base, const Index& now, std::string package, const DeniesUnknownFields& denies)
+      : base_(base), now_(now), package_(std::move(package)), denies_(denies) {}
+
+  std::vector<Change> take() { return std::move(out_); }
+
+  void compare_endpoints() {
+    const auto& olds = base_.contract.endpoints;
+    const auto& news = now_.contract.endpoints;
+    std::vector<bool> old_used(olds.size()), new_used(news.size());
+    // Same method and route (parameter names aside): the same endpoint to a
+    // client, whatever its Rust name.
+    std::multimap<std::string, size_t> by_route;
+    for (size_t i = 0; i < news.size(); ++i) by_route.emplace(wire_route(news[i]), i);
+    for (size_t i = 0; i < olds.size(); ++i) {
+      auto [lo, hi] = by_route.equal_range(wire_route(olds[i]));
+      for (auto it = lo; it != hi; ++it) {
+        if (new_used[it->second]) continue;
+        old_used[i] = new_used[it->second] = true;
+        compare_endpoint(olds[i], news[it->second]);
+        break;
+      }
+    }
+    // The same handler at another route or method: moved.
+    std::map<SymbolId, size_t> by_id;
+    for (size_t i = 0; i < news.size(); ++i) {
+      if (!new_used[i]) by_id.emplace(news[i].id, i);
+    }
+    for (size_t i = 0; i < olds.size(); ++i) {
+      if (old_used[i]) continue;
+      auto it = by_id.find(olds[i].id);
+      if (it == by_id.end() || new_used[it->second]) continue;
+      old_used[i] = new_used[it->second] = true;
+      const Endpoint& now = news[it->second];
+      emit_now("endpoint-moved", true, now.id, std::nullopt,
+               fmt::format("endpoint `{}` moved from `{} {}` to `{} {}`; old clients still call the old route",
+                           now.rust_name, upper_method(olds[i]), olds[i].route, upper_method(now), now.route),
+               endpoint_span(now));
+    }
+    for (size_t i = 0; i < olds.size(); ++i) {
+      if (old_used[i]) continue;
+      emit_base("endpoint-removed", true, olds[i].id, std::nullopt,
+                fmt::format("endpoint {} was removed; old clients still call it", endpoint_label(olds[i])),
+                endpoint_span(olds[i]));
+    }
+    for (size_t i = 0; i < news.size(); ++i) {
+      if (new_used[i]) continue;
+      emit_now("endpoint-added", false, news[i].id, std::nullopt,
+               fmt::format("endpoint {} was added", endpoint_label(news[i])), endpoint_span(news[i]));
+    }
+  }
+
+ private:
+  void emit(std::string_view code, bool breaking, const SymbolId& symbol, std::optional<Direction> direction,
+            std::string message, const Span& span, Side side) {
+    out_.push_back(Change{code, breaking, package_, symbol, direction, std::move(message), span, side});
+  }
+  void emit_now(std::string_view code, bool breaking, const SymbolId& symbol, std::optional<Direction> direction,
+                std::string message, const Span& span) {
+    emit(code, breaking, symbol, direction, std::move(message), span, Side::Now);
+  }
+  void emit_base(std::string_view code, bool breaking, const SymbolId& symbol, std::optional<Direction> direction,
+                 std::string message, const Span& span) {
+    emit(code, breaking, symbol, direction, std::move(message), span, Side::Base);
+  }
+
+  void mismatch(const Subject& at, Direction dir, const TypeExpr& old, const TypeExpr& now) {
+    emit_now(at.mismatch, true, at.symbol, dir,
+             fmt::format("{} changed from `{}` to `{}`", at.label, describe(old), describe(now)), at.span);
+  }
+
+  /// Newtypes are their inner value on the wire.
+  const TypeExpr& unwrap(const TypeExpr& e, const Index& index) const {
+    const TypeExpr* current = &e;
+    for (int depth = 0; depth < 64; ++depth) {
+      auto* named = std::get_if<TypeExpr::Named>(&current->value);
+      if (named == nullptr) break;
+      const TypeDecl* decl = index.type(named->id);
+      if (decl == nullptr) break;
+      auto* newtype = std::get_if<TypeShape::Newtype>(&decl->shape.value);
+      if (newtype == nullptr) break;
+      current = &newtype->inner;
+    }
+    return *current;
+  }
+
+  void compare_expr(const TypeExpr& old_expr, const TypeExpr& new_expr, Direction dir, const Subject& at) {
+    if (dir == Direction::Both) {
+      compare_expr(old_expr, new_expr, Direction::Request, at);
+      compare_expr(old_expr, new_expr, Direction::Response, at);
+      return;
+    }
+    const bool request = dir == Direction::Request;
+    const TypeExpr& o = unwrap(old_expr, base_);
+    const TypeExpr& n = unwrap(new_expr, now_);
+    // Any JSON value: the reading side takes everything.
+    if (is_json_value(request ? n : o)) return;
+    if (is_json_value(request ? o : n)) return mismatch(at, dir, old_expr, new_expr);
+
+    auto* o_opt = std::get_if<TypeExpr::Option>(&o.value);
+    auto* n_opt = std::get_if<TypeExpr::Option>(&n.value);
+    if (o_opt && n_opt) return compare_expr(*o_opt->inner, *n_opt->inner, dir, at);
+    if (n_opt) {
+      // The server may now send null; it accepts what it accepted before.
+      if (!request) return mismatch(at, dir, old_expr, new_expr);
+      return compare_expr(o, *n_opt->inner, dir, at);
+    }
+    if (o_opt) {
+      // The old client may send null; it still decodes every value.
+      if (request) return mismatch(at, dir, old_expr, new_expr);
+      return compare_expr(*o_opt->inner, n, dir, at);
+    }
+
+    auto o_text = text_kind(o);
+    auto n_text = text_kind(n);
+    if (o_text || n_text) {
+      if (!o_text || !n_text) return mismatch(at, dir, old_expr, new_expr);
+      // The schemas read every one of them as a string; serde parses some.
+      if (request && *n_text != Text::Any && *n_text != *o_text) mismatch(at, dir, old_expr, new_expr);
+      return;
+    }
+    auto* o_prim = std::get_if<Primitive>(&o.value);
+    auto* n_prim = std::get_if<Primitive>(&n.value);
+    if (o_prim || n_prim) {
+      if (!o_prim || !n_prim) return mismatch(at, dir, old_expr, new_expr);
+      if (is_number(*o_prim) != is_number(*n_prim)) return mismatch(at, dir, old_expr, new_expr);
+      if (!is_number(*o_prim)) return;  // bool and bool
+      if (request && !number_fits(*o_prim, *n_prim)) mismatch(at, dir, old_expr, new_expr);
+      return;
+    }
+    auto* o_list = std::get_if<TypeExpr::List>(&o.value);
+    auto* n_list = std::get_if<TypeExpr::List>(&n.value);
+    if (o_list && n_list) return compare_expr(*o_list->inner, *n_list->inner, dir, at);
+    auto* o_map = std::get_if<TypeExpr::Map>(&o.value);
+    auto* n_map = std::get_if<TypeExpr::Map>(&n.value);
+    if (o_map && n_map) return compare_expr(*o_map->value, *n_map->value, dir, at);
+    auto* o_named = std::get_if<TypeExpr::Named>(&o.value);
+    auto* n_named = std::get_if<TypeExpr::Named>(&n.value);
+    if (o_named && n_named) {
+      const TypeDecl* od = base_.type(o_named->id);
+      const TypeDecl* nd = now_.type(n_named->id);
+      if (od == nullptr || nd == nullptr) {
+        // Error enums used as types, or ids the contract lacks: only the name
+        // can be compared.
+        if (o_named->name != n_named->name) mismatch(at, dir, old_expr, new_expr);
+        return;
+      }
+      if (od->shape.value.index() != nd->shape.value.index()) return mismatch(at, dir, old_expr, new_expr);
+      return compare_decls(*od, *nd, dir);
+    }
+    mismatch(at, dir, old_expr, new_expr);
+  }
+
+  void compare_decls(const TypeDecl& old_decl, const TypeDecl& new_decl, Direction dir) {
+    if (!visited_.emplace(old_decl.id, new_decl.id, dir).second) return;
+    if (auto* o = std::get_if<TypeShape::Struct>(&old_decl.shape.value)) {
+      auto& n = std::get<TypeShape::Struct>(new_decl.shape.value);
+      compare_fields(o->fields, n.fields, dir, fmt::format("`{}`", new_decl.ts_name), &new_decl);
+    } else if (auto* o = std::get_if<TypeShape::Enum>(&old_decl.shape.value)) {
+      compare_variants(o->variants, std::get<TypeShape::Enum>(new_decl.shape.value).variants, dir, new_decl);
+    }
+  }
+
+  void compare_variants(const std::vector<model::EnumVariant>& olds, const std::vector<model::EnumVariant>& news,
+                        Direction dir, const TypeDecl& new_decl) {
+    std::map<std::string_view, const model::EnumVariant*> old_by_tag;
+    for (const auto& v : olds) old_by_tag.emplace(v.wire_name, &v);
+    std::set<std::string_view> new_tags;
+    for (const auto& v : news) {
+      new_tags.insert(v.wire_name);
+      auto it = old_by_tag.find(v.wire_name);
+      if (it == old_by_tag.end()) {
+        if (dir == Direction::Response) {
+          emit_now("variant-added", true, v.id, dir,
+                   fmt::format("`{}` has a new variant `{}`; old clients reject it", new_decl.ts_name, v.wire_name),
+                   v.spans.name);
+        }
+        continue;
+      }
+      compare_fields(it->second->fields, v.fields, dir,
+                     fmt::format("variant `{}` of `{}`", v.wire_name, new_decl.ts_name), nullptr);
+    }
+    if (dir != Direction::Request) return;
+    for (const auto& v : olds) {
+      if (new_tags.count(v.wire_name) != 0) continue;
+      emit_base("variant-removed", true, v.id, dir,
+                fmt::format("variant `{}` of `{}` was removed; old clients may still send it", v.wire_name,
+                            new_decl.ts_name),
+                v.spans.name);
+    }
+  }
+
+  /// Fields of a struct, an enum variant or an error variant. `denier` is the
+  /// struct whose serde settings decide whether unknown request properties
+  /// are rejected (none for variants: serde refuses the attribute there).
+  void compare_fields(const std::vector<Field>& olds, const std::vector<Field>& news, Direction dir,
+                      const std::string& owner, const TypeDecl* denier) {
+    if (dir == Direction::Both) {
+      compare_fields(olds, news, Direction::Request, owner, denier);
+      compare_fields(olds, news, Direction::Response, owner, denier);
+      return;
+    }
+    const bool request = dir == Direction::Request;
+    std::map<std::string_view, const Field*> old_by_name;
+    for (const Field& f : olds) old_by_name.emplace(f.wire_name, &f);
+    std::set<std::string_view> new_names;
+    for (const Field& f : news) {
+      new_names.insert(f.wire_name);
+      auto it = old_by_name.find(f.wire_name);
+      if (it == old_by_name.end()) {
+        if (request && !(server_accepts(f.optionality) & kAbsent)) {
+          emit_now("field-added-required", true, f.id, dir,
+                   fmt::format("{} has a new required field `{}`; old clients do not send it", owner, f.wire_name),
+                   f.spans.name);
+        } else {
+          emit_now("field-added", false, f.id, dir, fmt::format("{} has a new field `{}`", owner, f.wire_name),
+                   f.spans.name);
+        }
+        continue;
+      }
+      const Field& old = *it->second;
+      if (request && !subset(client_sends(old.optionality), server_accepts(f.optionality))) {
+        bool null_refused = (client_sends(old.optionality) & kNull) && !(server_accepts(f.optionality) & kNull);
+        emit_now("field-now-required", true, f.id, dir,
+                 fmt::format("field `{}` of {} {}; old clients may {}", f.wire_name, owner,
+                             null_refused ? "no longer accepts null" : "is now required",
+                             null_refused ? "send null" : "leave it out"),
+                 f.spans.name);
+      }
+      if (!request && !subset(server_sends(f.optionality), client_accepts(old.optionality))) {
+        emit_now("field-now-optional", true, f.id, dir,
+                 fmt::format("field `{}` of {} is now {}; old clients require a value", f.wire_name, owner,
+                             (server_sends(f.optionality) & kAbsent) ? "optional" : "nullable"),
+                 f.spans.name);
+      }
+      compare_expr(old.ty, f.ty, dir,
+                   Subject{f.id, f.spans.name, fmt::format("type of field `{}` of {}", f.wire_name, owner),
+                           "type-changed"});
+    }
+    for (const Field& old : olds) {
+      if (new_names.count(old.wire_name) != 0) continue;
+      if (!request && !(client_accepts(old.optionality) & kAbsent)) {
+        emit_base("field-removed", true, old.id, dir,
+                  fmt::format("field `{}` was removed from {}; old clients require it", old.wire_name, owner),
+                  old.spans.name);
+      } else if (request && denier != nullptr && denies_ && denies_(*denier)) {
+        emit_base("field-removed", true, old.id, dir,
+                  fmt::format("field `{}` was removed from {}, which denies unknown fields; old clients still send it",
+                              old.wire_name, owner),
+                  old.spans.name);
+      }
+    }
+  }
+
+  void compare_endpoint(const Endpoint& o, const Endpoint& n) {
+    const std::string label = endpoint_label(n);
+    // Path parameters by position: their names do not travel.
+    for (size_t i = 0; i < o.request.path_params.size() && i < n.request.path_params.size(); ++i) {
+      const model::Param& np = n.request.path_params[i];
+      compare_expr(strip_option(o.request.path_params[i].ty), strip_option(np.ty), Direction::Request,
+                   Subject{np.id, np.span, fmt::format("type of path parameter `{}` of {}", np.name, label),
+                           "type-changed"});
+    }
+    compare_query(o, n, label);
+    compare_request_body(o, n, label);
+    compare_success(o, n, label);
+    compare_errors(o, n);
+  }
+
+  /// A query string has no null: an optional parameter is simply left out.
+  static const TypeExpr& strip_option(const TypeExpr& e) {
+    auto* opt = std::get_if<TypeExpr::Option>(&e.value);
+    return opt ? *opt->inner : e;
+  }
+
+  void compare_query(const Endpoint& o, const Endpoint& n, const std::string& label) {
+    std::map<std::string_view, const model::Param*> old_by_name;
+    for (const auto& p : o.request.query_params) old_by_name.emplace(p.name, &p);
+    const Direction dir = Direction::Request;
+    for (const auto& p : n.request.query_params) {
+      auto it = old_by_name.find(p.name);
+      if (it == old_by_name.end()) {
+        if (p.required) {
+          emit_now("field-added-required", true, p.id, dir,
+                   fmt::format("{} has a new required query parameter `{}`; old clients do not send it", label,
+                               p.name),
+                   p.span);
+        } else {
+          emit_now("field-added", false, p.id, dir,
+                   fmt::format("{} has a new query parameter `{}`", label, p.name), p.span);
+        }
+        continue;
+      }
+      if (p.required && !it->second->required) {
+        emit_now("field-now-required", true, p.id, dir,
+                 fmt::format("query parameter `{}` of {} is now required; old clients may leave it out", p.name,
+                             label),
+                 p.span);
+      }
+      compare_expr(strip_option(it->second->ty), strip_option(p.ty), dir,
+                   Subject{p.id, p.span, fmt::format("type of query parameter `{}` of {}", p.name, label),
+                           "type-changed"});
+    }
+  }
+
+  static std::string body_name(const std::optional<model::RequestBody>& body) {
+    if (!body) return "no body";
+    if (auto* json = std::get_if<model::RequestBody::Json>(&body->value)) return fmt::format("`{}`", describe(json->ty));
+    return "raw bytes";
+  }
+
+  void compare_request_body(const Endpoint& o, const Endpoint& n, const std::string& label) {
+    const auto& ob = o.request.body;
+    const auto& nb = n.request.body;
+    if (!nb) return;  // the server no longer reads a body: whatever is sent is ignored
+    const Subject at{n.id, endpoint_span(n), fmt::format("request body of {}", label), "type-changed"};
+    auto* oj = ob ? std::get_if<model::RequestBody::Json>(&ob->value) : nullptr;
+    auto* nj = std::get_if<model::RequestBody::Json>(&nb->value);
+    if (oj && nj) return compare_expr(oj->ty, nj->ty, Direction::Request, at);
+    if (ob && !oj && !nj) return;  // raw bytes both times
+    emit_now("type-changed", true, n.id, Direction::Request,
+             fmt::format("request body of {} changed from {} to {}", label, body_name(ob), body_name(nb)),
+             endpoint_span(n));
+  }
+
+  static std::string success_name(const model::SuccessChannel& s) {
+    struct Visitor {
+      std::string operator()(const model::SuccessBody::Empty&) const { return "no body"; }
+      std::string operator()(const model::SuccessBody::Json& j) const { return fmt::format("`{}`", describe(j.ty)); }
+      std::string operator()(const model::SuccessBody::Stream& st) const {
+        return fmt::format("an event stream of `{}`", describe(st.item));
+      }
+      std::string operator()(const model::SuccessBody::Binary&) const { return "raw bytes"; }
+    };
+    return std::visit(Visitor{}, s.body.value);
+  }
+
+  void compare_success(const Endpoint& o, const Endpoint& n, const std::string& label) {
+    const auto& os = o.success;
+    const auto& ns = n.success;
+    const Subject at{n.id, endpoint_span(n), fmt::format("success body of {}", label), "success-changed"};
+    if (os.transport == ns.transport && os.body.value.index() == ns.body.value.index()) {
+      if (auto* oj = std::get_if<model::SuccessBody::Json>(&os.body.value)) {
+        compare_expr(oj->ty, std::get<model::SuccessBody::Json>(ns.body.value).ty, Direction::Response, at);
+      } else if (auto* ost = std::get_if<model::SuccessBody::Stream>(&os.body.value)) {
+        compare_expr(ost->item, std::get<model::SuccessBody::Stream>(ns.body.value).item, Direction::Response,
+                     Subject{n.id, endpoint_span(n), fmt::format("event stream item of {}", label), "success-changed"});
+      }
+      return;  // a different 2xx status is still a success to the runtime
+    }
+    emit_now("success-changed", true, n.id, Direction::Response,
+             fmt::format("success of {} changed from {} to {}", label, success_name(os), success_name(ns)),
+             endpoint_span(n));
+  }
+
+  /// The error variants an endpoint may answer with, by tag.
+  static std::map<std::string_view, const ErrorVariant*> error_variants(const Endpoint& e, const Index& index) {
+    std::map<std::string_view, const ErrorVariant*> out;
+    for (const model::ErrorRef& ref : e.errors) {
+      const ErrorDecl* decl = index.error(ref.id);
+      if (decl == nullptr) continue;
+      for (const ErrorVariant& v : decl->variants) out.emplace(v.tag, &v);
+    }
+    return out;
+  }
+
+  void compare_errors(const Endpoint& o, const Endpoint& n) {
+    auto olds = error_variants(o, base_);
+    for (const auto& [tag, v] : error_variants(n, now_)) {
+      auto it = olds.find(tag);
+      if (it == olds.end()) {
+        emit_now("error-added", false, v->id, Direction::Response,
+                 fmt::format("new error `{}` ({}); old clients see it as an unexpected response", tag, v->status),
+                 v->spans.name);
+        continue;
+      }
+      if (it->second->status != v->status) {
+        emit_now("status-changed", true, v->id, Direction::Response,
+                 fmt::format("error `{}` changed status from {} to {}; old clients do not recognise it", tag,
+                             it->second->status, v->status),
+                 v->spans.name);
+      }
+      compare_fields(it->second->fields, v->fields, Direction::Response, fmt::format("error `{}`", tag), nullptr);
+    }
+  }
+
+  const Index& base_;
+  const Index& now_;
+  std::string package_;
+  const DeniesUnknownFields& denies_;
+  std::vector<Change> out_;
+  std::set<std::tuple<SymbolId, SymbolId, Direction>> visited_;
+};
+
+}  // namespace
+
+std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now,
+                                   const DeniesUnknownFields& denies_unknown_fields) {
+  std::vector<Change> changes;
+  if (base == nullptr && now == nullptr) return changes;
+  if (base == nullptr || now == nullptr) {
+    const Contract& present = base ? *base : *now;
+    const std::string& name = present.package.ts_package;
+    Change change;
+    change.package = name;
+    if (now != nullptr) {
+      change.code = "package-added";
+      change.message = fmt::format("package `{}` is new", name);
+    } else {
+      change.code = "package-removed";
+      change.breaking = true;
+      change.side = Side::Base;
+      change.message = fmt::format("package `{}` is no longer configured; old clients lose every endpoint", name);
+    }
+    changes.push_back(std::move(change));
+    return changes;
+  }
+  Index base_index(*base);
+  Index now_index(*now);
+  Differ differ(base_index, now_index, now->package.ts_package, denies_unknown_fields);
+  differ.compare_endpoints();
+  changes = merge_changes(differ.take());
+  sort_changes(changes);
+  return changes;
+}
+
+}  // namespace vantrel::engine::diff

@@ -1,0 +1,221 @@
+// The diff stage on small workspaces: one base source and, per case, an edit
+// of it, with the codes, directions and verdicts the edit must give. The
+// contracts come from real extraction, so the cases read like the Rust a
+// user changes.
+#include "engine/diff/diff.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/extract/extract.h"
+#include "model/vfs.h"
+
+namespace vantrel::engine::diff {
+namespace {
+
+constexpr const char* kBase = R"rust(
+
+#[derive(Api)] #[serde(rename_all = "camelCase")]
+pub struct User { pub id: u32, pub display_name: String, pub nickname: Option<String>, pub tags: Vec<String> }
+
+#[derive(Api)] #[serde(deny_unknown_fields)]
+pub struct NewUser { pub name: String, #[serde(default)] pub age: u32, pub invite: Option<String> }
+
+/// Sent and received.
+#[derive(Api)] pub struct Note { pub text: String, pub pinned: bool }
+
+#[derive(Api)] #[serde(tag = "_tag")]
+pub enum Shape { Circle { radius: f64 }, Square { side: f64 } }
+
+#[derive(Api)] pub struct Drawing { pub shapes: Vec<Shape>, pub named: HashMap<String, Shape> }
+
+#[derive(Api)] pub struct SearchQuery { pub q: String, pub limit: Option<u32> }
+
+#[derive(ApiError)] #[serde(tag = "_tag")]
+pub enum UserError { #[status(404)] NotFound, #[status(409)] Taken { by: String } }
+
+#[api(get, "/users/{id}")] pub async fn get_user(id: Path<u32>) -> Result<Json<User>, UserError> { todo!() }
+#[api(post, "/users")] pub async fn create_user(body: Body<NewUser>) -> Result<Json<User>, UserError> { todo!() }
+#[api(put, "/notes")] pub async fn save_note(body: Body<Note>) -> Json<Note> { todo!() }
+#[api(post, "/drawing")] pub async fn drawing(body: Body<Drawing>) -> NoContent { todo!() }
+#[api(get, "/search")] pub async fn search(query: Query<SearchQuery>) -> Json<Vec<User>> { todo!() }
+)rust";
+
+model::Contract extract_source(const std::string& source) {
+  model::MemoryFileProvider provider;
+  provider.insert("ws/app/src/lib.rs", source);
+  Workspace workspace;
+  workspace.root = "ws";
+  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}});
+  auto result = extract::extract(workspace, "app", "@t/app", provider);
+  EXPECT_TRUE(result);
+  for (const auto& d : result->diagnostics) {
+    EXPECT_NE(d.severity, model::Severity::Error) << d.display();
+  }
+  return std::move(result).value().contract;
+}
+
+/// `source` with the first `from` replaced by `to`; the edit must apply.
+std::string edited(std::string source, const std::string& from, const std::string& to) {
+  size_t at = source.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) source.replace(at, from.size(), to);
+  return source;
+}
+
+/// "code direction breaking|compatible" per change, in output order.
+std::vector<std::string> summarize(const std::vector<Change>& changes) {
+  std::vector<std::string> out;
+  for (const Change& c : changes) {
+    out.push_back(std::string(c.code) + " " +
+                  (c.direction ? std::string(direction_name(*c.direction)) : std::string("-")) + " " +
+                  (c.breaking ? "breaking" : "compatible"));
+  }
+  return out;
+}
+
+bool denies_from_name(const model::TypeDecl& decl) { return decl.ts_name == "NewUser"; }
+
+std::vector<std::string> diff_edit(const std::string& from, const std::string& to) {
+  model::Contract base = extract_source(kBase);
+  model::Contract now = extract_source(edited(kBase, from, to));
+  return summarize(diff_contracts(&base, &now, denies_from_name));
+}
+
+struct Case {
+  const char* name;
+  const char* from;
+  const char* to;
+  std::vector<std::string> expected;
+};
+
+class DiffCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DiffCases, GiveTheExpectedChanges) {
+  const Case& c = GetParam();
+  EXPECT_EQ(diff_edit(c.from, c.to), c.expected);
+}
+
+const Case kCases[] = {
+    {"NoEdit", "", "", {}},
+    // The wire name stays: no change at all.
+    {"RustRenameKeepingWireName", "pub display_name: String",
+     "#[serde(rename = \"displayName\")] pub shown_name: String", {}},
+    {"RustTypeRenameKeepingShape", "pub struct Note { pub text: String, pub pinned: bool }\n",
+     "pub struct Memo { pub text: String, pub pinned: bool }\npub type Note = Memo;\n", {}},
+    {"HandlerRenameKeepingRoute", "pub async fn get_user(", "pub async fn fetch_user(", {}},
+    // A rename_all change renames every multi-word field on the wire.
+    {"RenameAllChanged", "#[serde(rename_all = \"camelCase\")]\npub struct User",
+     "#[serde(rename_all = \"snake_case\")]\npub struct User",
+     {"field-added response compatible", "field-removed response breaking"}},
+    {"ResponseFieldRemoved", "pub tags: Vec<String> }", "}", {"field-removed response breaking"}},
+    {"ResponseFieldAdded", "pub tags: Vec<String> }", "pub tags: Vec<String>, pub age: u8 }",
+     {"field-added response compatible"}},
+    {"ResponseFieldNowNullable", "pub display_name: String", "pub display_name: Option<String>",
+     {"field-now-optional response breaking"}},
+    {"ResponseFieldNowSkippedWhenNone", "pub nickname: Option<String>",
+     "#[serde(skip_serializing_if = \"Option::is_none\")] pub nickname: Option<String>",
+     {"field-now-optional response breaking"}},
+    // serde still writes a `default` field; only reading it changes.
+    {"ResponseFieldDefaultOnly", "pub id: u32,", "#[serde(default)] pub id: u32,", {}},
+    {"ResponseFieldNullableToRequired", "pub nickname: Option<String>", "pub nickname: String", {}},
+    {"RequestFieldAddedRequired", "pub invite: Option<String> }", "pub invite: Option<String>, pub team: String }",
+     {"field-added-required request breaking"}},
+    {"RequestFieldAddedOptional", "pub invite: Option<String> }",
+     "pub invite: Option<String>, #[serde(default)] pub team: String }", {"field-added request compatible"}},
+    // serde reads a missing Option field as None.
+    {"RequestFieldAddedOption", "pub invite: Option<String> }",
+     "pub invite: Option<String>, pub team: Option<String> }", {"field-added request compatible"}},
+    {"RequestFieldNowRequired", "#[serde(default)] pub age: u32", "pub age: u32",
+     {"field-now-required request breaking"}},
+    {"RequestFieldNoLongerNull", "pub invite: Option<String> }", "#[serde(default)] pub invite: String }",
+     {"field-now-required request breaking"}},
+    {"RequestFieldDroppedFromDenyingStruct", ", pub invite: Option<String> }", " }",
+     {"field-removed request breaking"}},
+    {"RequestFieldDroppedFromLenientStruct", "pub struct Drawing { pub shapes: Vec<Shape>, pub named: HashMap<String, Shape> }",
+     "pub struct Drawing { pub shapes: Vec<Shape> }", {}},
+    {"RequestNumberNarrowed", "#[serde(default)] pub age: u32", "#[serde(default)] pub age: u8",
+     {"type-changed request breaking"}},
+    {"RequestNumberWidened", "#[serde(default)] pub age: u32", "#[serde(default)] pub age: u64", {}},
+    {"ResponseNumberNarrowed", "pub struct User { pub id: u32", "pub struct User { pub id: u8", {}},
+    {"ResponseStringToNumber", "pub struct User { pub id: u32", "pub struct User { pub id: String",
+     {"type-changed response breaking"}},
+    // Note is sent and received: both rule sets apply.
+    {"BothDirectionsTypeChanged", "pub pinned: bool", "pub pinned: u8", {"type-changed both breaking"}},
+    {"BothDirectionsFieldAddedRequired", "pub pinned: bool }", "pub pinned: bool, pub color: String }",
+     {"field-added response compatible", "field-added-required request breaking"}},
+    {"BothDirectionsFieldRemoved", "pub text: String, pub pinned: bool", "pub text: String",
+     {"field-removed response breaking"}},
+    // Shape sits in an array and a map of a request body.
+    {"RequestEnumInArrayAndMapVariantRemoved", ", Square { side: f64 } }", " }", {"variant-removed request breaking"}},
+    {"RequestEnumVariantAdded", "Square { side: f64 } }", "Square { side: f64 }, Dot }", {}},
+    {"RequestEnumVariantFieldAdded", "Circle { radius: f64 }", "Circle { radius: f64, fill: String }",
+     {"field-added-required request breaking"}},
+    {"EndpointRemoved", "#[api(get, \"/search\")] ", "", {"endpoint-removed - breaking"}},
+    {"EndpointMoved", "#[api(get, \"/search\")]", "#[api(get, \"/find\")]", {"endpoint-moved - breaking"}},
+    {"EndpointMethodChanged", "#[api(put, \"/notes\")]", "#[api(post, \"/notes\")]", {"endpoint-moved - breaking"}},
+    {"RouteParameterRenamed", "#[api(get, \"/users/{id}\")] pub async fn get_user(id: Path<u32>)",
+     "#[api(get, \"/users/{user_id}\")] pub async fn get_user(user_id: Path<u32>)", {}},
+    {"EndpointAdded", "#[api(get, \"/search\")]",
+     "#[api(get, \"/ping\")] pub async fn ping() -> NoContent { todo!() }\n#[api(get, \"/search\")]",
+     {"endpoint-added - compatible"}},
+    {"SuccessChanged", "-> Json<Vec<User>>", "-> Json<User>", {"success-changed response breaking"}},
+    {"SuccessKindChanged", "-> Json<Note> { todo!() }", "-> NoContent { todo!() }",
+     {"success-changed response breaking"}},
+    {"ErrorAdded", "#[status(409)] Taken { by: String } }", "#[status(409)] Taken { by: String }, #[status(429)] Slow }",
+     {"error-added response compatible"}},
+    {"ErrorStatusChanged", "#[status(409)] Taken", "#[status(422)] Taken", {"status-changed response breaking"}},
+    {"ErrorFieldRemoved", "Taken { by: String }", "Taken", {"field-removed response breaking"}},
+    {"QueryParameterAddedRequired", "pub limit: Option<u32> }", "pub limit: Option<u32>, pub page: u32 }",
+     {"field-added-required request breaking"}},
+    {"QueryParameterAddedOptional", "pub limit: Option<u32> }", "pub limit: Option<u32>, pub page: Option<u32> }",
+     {"field-added request compatible"}},
+    {"PathParameterNarrowed", "get_user(id: Path<u32>)", "get_user(id: Path<u16>)", {"type-changed request breaking"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, DiffCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Diff, PackageOnOneSideOnly) {
+  model::Contract contract = extract_source(kBase);
+  EXPECT_THAT(summarize(diff_contracts(nullptr, &contract, denies_from_name)),
+              ::testing::ElementsAre("package-added - compatible"));
+  EXPECT_THAT(summarize(diff_contracts(&contract, nullptr, denies_from_name)),
+              ::testing::ElementsAre("package-removed - breaking"));
+}
+
+TEST(Diff, GoneItemsPointIntoTheBaseAndOthersIntoTheNewSources) {
+  model::Contract base = extract_source(kBase);
+  model::Contract now = extract_source(edited(edited(kBase, ", pub tags: Vec<String> }", " }"),
+                                             "pub invite: Option<String> }", "pub invite: Option<String>, pub x: u8 }"));
+  auto changes = diff_contracts(&base, &now, denies_from_name);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].code, "field-added-required");
+  EXPECT_EQ(changes[0].side, Side::Now);
+  EXPECT_EQ(changes[1].code, "field-removed");
+  EXPECT_EQ(changes[1].side, Side::Base);
+  ASSERT_TRUE(changes[1].span);
+  EXPECT_EQ(changes[1].span->file, "app/src/lib.rs");
+  EXPECT_EQ(std::string_view(kBase).substr(changes[1].span->start, 4), "tags");
+}
+
+/// Only structs that lost a field the client sends are asked about.
+TEST(Diff, AsksAboutUnknownFieldsOnlyWhenItMatters) {
+  model::Contract base = extract_source(kBase);
+  std::vector<std::string> asked;
+  DeniesUnknownFields record = [&asked](const model::TypeDecl& decl) {
+    asked.push_back(decl.ts_name);
+    return false;
+  };
+  diff_contracts(&base, &base, record);
+  EXPECT_TRUE(asked.empty());
+  model::Contract now = extract_source(edited(kBase, ", pub invite: Option<String> }", " }"));
+  EXPECT_TRUE(diff_contracts(&base, &now, record).empty());
+  EXPECT_THAT(asked, ::testing::ElementsAre("NewUser"));
+}
+
+}  // namespace
+}  // namespace vantrel::engine::diff
