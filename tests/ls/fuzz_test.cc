@@ -49,11 +49,11 @@ std::string mutate(std::string text, std::mt19937& rng) {
   return text;
 }
 
-/// One frame: usually a mutated message with a correct length; sometimes a
-/// length that does not match, or random bytes.
-std::string random_frame(const std::vector<std::string>& pool, std::mt19937& rng) {
+/// One frame: usually a mutated message with a correct length; when
+/// `may_break`, sometimes random bytes or a damaged header.
+std::string random_frame(const std::vector<std::string>& pool, std::mt19937& rng, bool may_break) {
   std::string body = pool[rng() % pool.size()];
-  int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+  int kind = std::uniform_int_distribution<int>(0, may_break ? 9 : 7)(rng);
   if (kind < 6) return encode_frame(mutate(body, rng));
   if (kind < 8) return encode_frame(body);
   if (kind == 8) {
@@ -72,27 +72,29 @@ TEST(Fuzz, TheServerAnswersOrClosesCleanly) {
                           {"params", {{"rootUri", root_uri}, {"capabilities", json::object()}}}}.dump();
   std::mt19937 rng(kSeed);
   ::setenv("VANTREL_RUST_ANALYZER", "off", 1);
-  int clean_ends = 0, broken_streams = 0;
+  int status_zero = 0, status_one = 0;
   for (int s = 0; s < kSessions; ++s) {
     LspSession session({"lsp"}, workspace.root());
     ASSERT_TRUE(session.started());
     // Most sessions start properly, so that the main loop sees the damage.
-    session.send_raw(s % 5 == 0 ? random_frame(pool, rng) : encode_frame(init));
+    // One session in four may also lose its framing.
+    bool may_break = s % 4 == 0;
+    session.send_raw(s % 5 == 0 ? random_frame(pool, rng, may_break) : encode_frame(init));
     for (int f = 0; f < kFramesPerSession; ++f)
-      if (!session.send_raw(random_frame(pool, rng))) break;
+      if (!session.send_raw(random_frame(pool, rng, may_break))) break;
     std::vector<json> out;
     int status = session.finish(&out);
     EXPECT_TRUE(status == 0 || status == 1) << "session " << s << " ended with " << status << "\n"
                                             << session.stderr_text();
     for (const json& message : out) EXPECT_FALSE(message.is_discarded()) << "session " << s;
-    (status == 0 ? clean_ends : broken_streams)++;
+    (status == 0 ? status_zero : status_one)++;
   }
   ::unsetenv("VANTREL_RUST_ANALYZER");
   // Both endings occur, so the cases reach past the framing.
-  EXPECT_GT(clean_ends, 0);
-  EXPECT_GT(broken_streams, 0);
-  RecordProperty("clean_ends", clean_ends);
-  RecordProperty("broken_streams", broken_streams);
+  EXPECT_GT(status_zero, 0);
+  EXPECT_GT(status_one, 0);
+  RecordProperty("status_zero", status_zero);
+  RecordProperty("status_one", status_one);
 }
 
 }  // namespace
