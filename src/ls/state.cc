@@ -59,8 +59,10 @@ void add_field_symbols(std::vector<RustSymbol>& out, const std::vector<model::Fi
 
 base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
                                                                                const engine::PackageConfig& package,
-                                                                               const model::FileProvider& provider) {
-  return engine::extract::extract(workspace, package.cargo, package.ts, provider);
+                                                                               const model::FileProvider& provider,
+                                                                               engine::Session& session) {
+  return engine::extract_in_session(workspace, package, provider, session, engine::extract::run_in_turn,
+                                    engine::Reparse::Changed);
 }
 
 State::State(std::filesystem::path root, bool utf16, Extractor extractor)
@@ -170,7 +172,7 @@ PublishList State::rebuild() {
         if (snapshot_->packages[i].ts == package.ts) previous = i;
     std::filesystem::path package_dir = config_.package_dir(package.ts);
     auto extraction = on_worker_thread<base::Result<engine::extract::Extraction, model::Diagnostic>>(
-        [&] { return extractor_(*workspace, package, provider); });
+        [&] { return extractor_(*workspace, package, provider, session_); });
     if (!extraction) {
       global.push_back(std::move(extraction).error());
       if (previous) slots.push_back({std::nullopt, *previous, std::nullopt});

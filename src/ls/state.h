@@ -22,6 +22,7 @@
 #include "engine/config.h"
 #include "engine/extract/extract.h"
 #include "engine/gen/package.h"
+#include "engine/session/session.h"
 #include "engine/usage/scanner.h"
 #include "engine/usage/usage_index.h"
 #include "engine/workspace.h"
@@ -83,12 +84,15 @@ using PublishList = std::vector<std::pair<std::filesystem::path, std::vector<mod
 /// Extracts one configured package; what the rebuild calls per package.
 /// Replaceable so that tests can make it fail.
 using Extractor = std::function<base::Result<engine::extract::Extraction, model::Diagnostic>(
-    const engine::Workspace&, const engine::PackageConfig&, const model::FileProvider&)>;
+    const engine::Workspace&, const engine::PackageConfig&, const model::FileProvider&, engine::Session&)>;
 
-/// The engine's extraction of `package`, as every command runs it.
+/// The engine's extraction of `package` in the state's session: sources are
+/// parsed ahead, and a file whose text did not change since the last rebuild
+/// keeps its parsed tree.
 base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
                                                                                const engine::PackageConfig& package,
-                                                                               const model::FileProvider& provider);
+                                                                               const model::FileProvider& provider,
+                                                                               engine::Session& session);
 
 class State {
  public:
@@ -132,6 +136,7 @@ class State {
   std::filesystem::path root_;
   bool utf16_;
   Extractor extractor_;
+  engine::Session session_;  ///< only its parsed files are used, across rebuilds
   engine::Config config_ = engine::Config::default_config();
   std::optional<Snapshot> snapshot_;
   model::DiskFileProvider disk_;

@@ -105,9 +105,9 @@ TEST_F(StateTest, AFailingRebuildKeepsThePreviousSnapshot) {
   bool fail = false;
   State state(root_, true,
               [&](const engine::Workspace& workspace, const engine::PackageConfig& package,
-                  const model::FileProvider& provider) {
+                  const model::FileProvider& provider, engine::Session& session) {
                 if (fail) throw std::runtime_error("bad index");
-                return extract_configured(workspace, package, provider);
+                return extract_configured(workspace, package, provider, session);
               });
   state.ensure_fresh();
   fail = true;
