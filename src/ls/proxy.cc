@@ -242,13 +242,10 @@ void Proxy::on_editor_request(const json& message) {
     write_ra(message);
     return;
   }
-  json answer;
-  try {
+  json answer = guarded_answer([&] {
     refresh();
-    answer = answer_degraded(method, params_of(message));
-  } catch (const std::exception&) {
-    answer = json{{"error", {{"code", -32603}, {"message", "vantrel-ls request handler panicked"}}}};
-  }
+    return answer_degraded(method, params_of(message));
+  });
   if (answer.contains("error")) {
     editor_.send({{"jsonrpc", "2.0"}, {"id", id}, {"error", answer["error"]}});
   } else {

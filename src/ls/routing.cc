@@ -60,6 +60,14 @@ json notification(const std::string& method, json params) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
+json guarded_answer(const std::function<json()>& handler) {
+  try {
+    return handler();
+  } catch (...) {
+    return json{{"error", {{"code", -32603}, {"message", "vantrel-ls request handler panicked"}}}};
+  }
+}
+
 std::string id_key(const json& id) { return id.dump(); }
 
 std::string id_text(const json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ json response(const json& id, json result);
 json error_response(const json& id, int code, const std::string& message);
 /// A notification.
 json notification(const std::string& method, json params);
+
+/// What `handler` answers ({"result": ...} or {"error": ...}), or error
+/// -32603 "vantrel-ls request handler panicked" when it fails unexpectedly,
+/// so that one broken request never ends the session.
+json guarded_answer(const std::function<json()>& handler);
 
 /// A request id as a map key: kind and value both count (1 and "1" differ).
 std::string id_key(const json& id);

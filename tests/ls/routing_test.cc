@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vantrel::ls {
 namespace {
 
@@ -47,6 +49,12 @@ TEST(MergeWorkspaceEdits, FollowsTheTargetsForm) {
   json documents = {{"documentChanges", extra["documentChanges"]}};
   merge_workspace_edits(documents, extra);
   EXPECT_EQ(documents["documentChanges"].size(), 2u);
+}
+
+TEST(GuardedAnswer, AFailingHandlerIsAnInternalError) {
+  EXPECT_EQ(guarded_answer([] { return json{{"result", 1}}; }), (json{{"result", 1}}));
+  json failed = guarded_answer([]() -> json { throw std::out_of_range("bad index"); });
+  EXPECT_EQ(failed, (json{{"error", {{"code", -32603}, {"message", "vantrel-ls request handler panicked"}}}}));
 }
 
 TEST(RequestIds, KindAndValueBothCount) {
