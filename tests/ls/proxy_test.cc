@@ -145,7 +145,7 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
 }
 
 TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {
-  auto session = start({{"STANDIN_EXIT_AFTER", "1"}});
+  auto session = start({{"STANDIN_EXIT_AFTER", "3"}});
   session->send(initialize_request());
   ASSERT_TRUE(session->next());
   session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
