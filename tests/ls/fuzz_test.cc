@@ -87,6 +87,10 @@ TEST(Fuzz, TheServerAnswersOrClosesCleanly) {
     EXPECT_TRUE(status == 0 || status == 1) << "session " << s << " ended with " << status << "\n"
                                             << session.stderr_text();
     for (const json& message : out) EXPECT_FALSE(message.is_discarded()) << "session " << s;
+    // Under the sanitizers a detected fault also ends with status 1.
+    std::string err = session.stderr_text();
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << "session " << s << "\n" << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << "session " << s << "\n" << err;
     (status == 0 ? status_zero : status_one)++;
   }
   ::unsetenv("VANTREL_RUST_ANALYZER");
