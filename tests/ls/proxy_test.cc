@@ -45,11 +45,13 @@ class ProxyTest : public ::testing::Test {
     return session;
   }
 
-  json initialize_request() const {
+  json initialize_request(bool watchers = false) const {
+    json capabilities = json::object();
+    if (watchers) capabilities["workspace"]["didChangeWatchedFiles"]["dynamicRegistration"] = true;
     return {{"jsonrpc", "2.0"},
             {"id", 1},
             {"method", "initialize"},
-            {"params", {{"processId", 4242}, {"rootUri", path_to_uri(workspace_->root())}, {"capabilities", json::object()}}}};
+            {"params", {{"processId", 4242}, {"rootUri", path_to_uri(workspace_->root())}, {"capabilities", capabilities}}}};
   }
 
   /// Every message the stand-ins received, with their pids.
@@ -71,12 +73,19 @@ bool is_method(const json& m, const std::string& method) { return m.value("metho
 
 TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   auto session = start({{"STANDIN_CONFIG_ITEMS", "3"}});
-  session->send(initialize_request());
+  session->send(initialize_request(/*watchers=*/true));
   auto init = session->next();
   ASSERT_TRUE(init);
   EXPECT_EQ((*init)["result"], (json{{"capabilities", {{"hoverProvider", true}, {"definitionProvider", true}}},
                                      {"serverInfo", {{"name", "vantrel-ls"}, {"version", "0.0.11"}}}}));
   session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  // With rust-analyzer watching Rust files, the proxy watches only what it
+  // alone needs.
+  auto registration = session->next();
+  ASSERT_TRUE(registration);
+  EXPECT_EQ((*registration)["params"]["registrations"][0]["registerOptions"]["watchers"],
+            (json{{{"globPattern", "**/*.ts"}}, {{"globPattern", "**/vantrel.toml"}}}));
+  session->send({{"jsonrpc", "2.0"}, {"id", "vantrel:register-watchers"}, {"result", nullptr}});
   std::string handlers = uri("crates/api/src/handlers.rs");
   std::ifstream file(workspace_->root() / "crates/api/src/handlers.rs");
   std::string text((std::istreambuf_iterator<char>(file)), {});
@@ -137,6 +146,7 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
       EXPECT_EQ(m["params"], json::object());
     }
     if (is_method(m, "textDocument/didOpen")) did_open = true;
+    EXPECT_NE(m.value("id", json()), "vantrel:register-watchers");  // the proxy's own answer stays with it
     if (is_method(m, "shutdown")) shutdown_forwarded = m["id"] == "vantrel:shutdown";
   }
   EXPECT_EQ(initialized, 1);  // the proxy's own, not the editor's
