@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "cli/preparse.h"
 #include "cli/two_threads.h"
 
 namespace vantrel::cli {
@@ -11,9 +10,7 @@ base::Result<engine::extract::Extraction, std::string> extract_package(const Loa
                                                                        const engine::PackageConfig& package,
                                                                        const model::FileProvider& provider,
                                                                        RunMemory& memory) {
-  preparse_package(loaded.workspace, package.cargo, provider, memory.parsed);
-  auto extraction = engine::extract::extract(loaded.workspace, package.cargo, package.ts, provider, &memory.parsed,
-                                              run_on_two_threads);
+  auto extraction = engine::extract_in_session(loaded.workspace, package, provider, memory, run_on_two_threads);
   if (!extraction) return base::err(extraction.error().display());
   return std::move(extraction).value();
 }

@@ -15,17 +15,12 @@
 #include "cli/run_generate.h"
 #include "cli/run_watch.h"
 #include "cli/scaffold.h"
+#include "ls/proxy.h"
 
 namespace vantrel::cli {
 namespace {
 
 using Outcome = base::Result<int, std::string>;
-
-/// Subcommands whose drivers have not landed yet still validate the workspace
-/// so that their fatal errors are already the real ones.
-Outcome not_available(std::string_view subcommand) {
-  return base::err(std::string(subcommand) + " is not available in this build yet");
-}
 
 /// A driver's result as an exit status: 1 when an error diagnostic was
 /// printed.
@@ -35,7 +30,11 @@ Outcome status_of(base::Result<bool, std::string> driver) {
 }
 
 /// The language server entry point, shared by `lsp` and VANTREL_RUN_LSP.
-Outcome run_lsp(const std::optional<std::string>& /*rust_analyzer*/) { return not_available("lsp"); }
+Outcome run_lsp(const std::optional<std::string>& rust_analyzer) {
+  auto served = ls::run_stdio(ls::ServerOptions{rust_analyzer});
+  if (!served) return base::err(std::move(served).error());
+  return 0;
+}
 
 Outcome dispatch(const Cli& cli, RunMemory& memory) {
   std::filesystem::path root = resolve_root(cli.root);

@@ -123,7 +123,10 @@ TEST(Cli, RunLspEnvironmentVariableOnlyForExactlyOne) {
   RunResult r = run_vantrel({"--help"}, dir.path(), {{"VANTREL_RUN_LSP", "1"}});
   EXPECT_THAT(r.out, IsEmpty());
   EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Usage")));
-  EXPECT_EQ(r.status, 1);  // the language server is not part of this build yet
+  // The language server starts without parsing the arguments; with no editor
+  // on its input it ends before the handshake.
+  EXPECT_THAT(r.err, HasSubstr("error: the editor closed the connection before initialize"));
+  EXPECT_EQ(r.status, 1);
   for (const char* value : {"", "true", "01", "1 "}) {
     RunResult normal = run_vantrel({"--help"}, dir.path(), {{"VANTREL_RUN_LSP", value}});
     EXPECT_EQ(normal.status, 0) << value;

@@ -4,7 +4,7 @@
 // tree-sitter parser, and the results are only handed over after the worker
 // is joined; each lands in its job's slot, so the outcome does not depend on
 // which thread did what.
-#include "cli/preparse.h"
+#include "engine/session/parse_ahead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +20,7 @@
 
 #include "rustsyn/source_file.h"
 
-namespace vantrel::cli {
+namespace vantrel::engine {
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,7 +33,7 @@ std::vector<fs::path> rust_files_below(const fs::path& dir) {
   fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
-    if (it->path().extension() == ".rs" && it->is_regular_file(type_ec)) files.push_back(engine::normalize(it->path()));
+    if (it->path().extension() == ".rs" && it->is_regular_file(type_ec)) files.push_back(normalize(it->path()));
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -42,7 +42,8 @@ std::vector<fs::path> rust_files_below(const fs::path& dir) {
 struct Job {
   fs::path path;
   model::SharedText text;
-  engine::extract::PreparedFile prepared;
+  extract::PreparedFile prepared;
+  bool parsed = false;
 };
 
 /// The jobs of one call and how far reading and claiming have got. Jobs
@@ -51,6 +52,9 @@ struct Job {
 /// leaves its share to the other instead of making both wait.
 struct Queue {
   std::vector<Job> jobs;
+  /// Entries that make a job unnecessary when their text matches; read
+  /// (never written) by both threads while they run.
+  const extract::ParsedFiles* known = nullptr;
   std::atomic<size_t> read{0};
   std::atomic<size_t> next{0};
 };
@@ -62,19 +66,22 @@ void parse_claimed(Queue& queue) {
     if (i >= queue.jobs.size()) return;
     while (queue.read.load(std::memory_order_acquire) <= i) std::this_thread::yield();
     Job& job = queue.jobs[i];
-    if (job.text) job.prepared = engine::extract::prepare_file(rustsyn::SourceFile::parse(*job.text));
+    if (!job.text || (queue.known && queue.known->find(job.path, *job.text))) continue;
+    job.prepared = extract::prepare_file(rustsyn::SourceFile::parse(*job.text));
+    job.parsed = true;
   }
 }
 
 }  // namespace
 
-void preparse_package(const engine::Workspace& workspace, std::string_view cargo_package,
-                      const model::FileProvider& provider, engine::extract::ParsedFiles& parsed) {
+void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
+                 extract::ParsedFiles& parsed, Reparse reparse) {
   std::set<fs::path> seen;
   Queue queue;
-  for (const engine::Package& package : workspace.reachable_packages(cargo_package)) {
+  if (reparse == Reparse::Changed) queue.known = &parsed;
+  for (const Package& package : workspace.reachable_packages(cargo_package)) {
     for (fs::path& file : rust_files_below(package.dir / "src")) {
-      if (parsed.contains(file) || !seen.insert(file).second) continue;
+      if ((reparse == Reparse::Never && parsed.contains(file)) || !seen.insert(file).second) continue;
       queue.jobs.push_back(Job{std::move(file), nullptr, {}});
     }
   }
@@ -96,8 +103,8 @@ void preparse_package(const engine::Workspace& workspace, std::string_view cargo
   parse_claimed(queue);
   worker.join();
   for (Job& job : queue.jobs) {
-    if (job.text) parsed.insert(job.path, std::move(job.prepared));
+    if (job.parsed) parsed.insert(job.path, std::move(job.prepared));
   }
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::engine

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Drives `vantrel lsp` (degraded, VANTREL_RUST_ANALYZER=off) over stdio on a
+workspace and prints, each next to a cold `vantrel check` of the same
+workspace measured alternately in the same run:
+  - initialize request -> first snapshot (the answer to a request sent right
+    after "initialized", which the server handles only once the first
+    analysis is published);
+  - didChange of one handler file that breaks its #[api] attribute -> the
+    publishDiagnostics for that file;
+  - the server's resident memory after the first snapshot.
+Usage: lsp_bench.py VANTREL WORKSPACE RUNS
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def frame(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def read_message(stream):
+    length = None
+    while True:
+        line = stream.readline()
+        if not line:
+            raise EOFError("the server closed its output")
+        if line in (b"\r\n", b"\n"):
+            break
+        name, _, value = line.decode().partition(":")
+        if name.strip().lower() == "content-length":
+            length = int(value)
+    return json.loads(stream.read(length))
+
+
+def wait_for(stream, predicate):
+    while True:
+        message = read_message(stream)
+        if predicate(message):
+            return message
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def handler_file(root):
+    for directory, _, files in sorted(os.walk(os.path.join(root, "crates"))):
+        for name in sorted(files):
+            path = os.path.join(directory, name)
+            if name.endswith(".rs"):
+                with open(path) as source:
+                    if "#[api(get" in source.read():
+                        return path
+    raise SystemExit("no handler file in the workspace")
+
+
+def session(vantrel, root, handler):
+    uri_root = "file://" + root
+    uri = "file://" + handler
+    with open(handler) as source:
+        text = source.read()
+    env = dict(os.environ, VANTREL_RUST_ANALYZER="off")
+    server = subprocess.Popen([vantrel, "lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    send = lambda m: (server.stdin.write(frame(m)), server.stdin.flush())
+    hover = lambda i: {"jsonrpc": "2.0", "id": i, "method": "textDocument/hover",
+                       "params": {"textDocument": {"uri": uri}, "position": {"line": 0, "character": 0}}}
+    start = time.perf_counter()
+    send({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"rootUri": uri_root, "capabilities": {}}})
+    send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
+    send(hover(2))
+    wait_for(server.stdout, lambda m: m.get("id") == 2)
+    first = time.perf_counter() - start
+    rss = rss_kib(server.pid)
+    send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+          "params": {"textDocument": {"uri": uri, "languageId": "rust", "version": 1, "text": text}}})
+    send(hover(3))
+    wait_for(server.stdout, lambda m: m.get("id") == 3)
+    broken = text.replace("#[api(get", "#[api(fetch", 1)
+    start = time.perf_counter()
+    send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+          "params": {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": broken}]}})
+    wait_for(server.stdout, lambda m: m.get("method") == "textDocument/publishDiagnostics"
+             and m["params"]["uri"] == uri and m["params"]["diagnostics"])
+    edit = time.perf_counter() - start
+    send({"jsonrpc": "2.0", "id": 4, "method": "shutdown"})
+    send({"jsonrpc": "2.0", "method": "exit"})
+    server.stdin.close()
+    server.wait()
+    return first, edit, rss
+
+
+def cold_check(vantrel, root):
+    start = time.perf_counter()
+    subprocess.run([vantrel, "--root", root, "check"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    vantrel, root, runs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
+    handler = handler_file(root)
+    firsts, edits, checks, rss = [], [], [], 0
+    for _ in range(runs):
+        checks.append(cold_check(vantrel, root))
+        first, edit, kib = session(vantrel, root, handler)
+        firsts.append(first)
+        edits.append(edit)
+        rss = max(rss, kib)
+    check = statistics.median(checks) * 1000
+    first = statistics.median(firsts) * 1000
+    edit = statistics.median(edits) * 1000
+    print(f"  {'vantrel check (cold)':30} {check:8.1f} ms")
+    print(f"  {'lsp: initialize -> snapshot':30} {first:8.1f} ms  {first / check:.2f}x of the cold check")
+    print(f"  {'lsp: didChange -> diagnostics':30} {edit:8.1f} ms  {edit / check:.2f}x of the cold check")
+    print(f"  {'lsp: resident after snapshot':30} {rss:8d} KiB")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+// What the language server's main thread waits for. Every producer (the
+// editor transport's reader thread and each rust-analyzer reader thread)
+// sends into one mailbox, so the main loop waits on a single channel and
+// still handles exactly one event at a time, in arrival order.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/channel.h"
+
+namespace vantrel::ls {
+
+using json = nlohmann::json;
+
+/// A well-formed JSON-RPC message from the editor (a JSON object).
+struct EditorMessage {
+  json message;
+};
+
+/// A frame from the editor that arrived whole but cannot be handled as a
+/// message; the stream is still in step, so it is answered with an error
+/// response and the connection goes on.
+struct EditorBadMessage {
+  int code = -32700;
+  std::string message;
+  json id;  ///< null unless the frame carried a usable id
+};
+
+/// The editor's stream ended: cleanly between messages (no failure), or in a
+/// way that lost the framing (the failure text).
+struct EditorClosed {
+  std::optional<std::string> failure;
+};
+
+/// A message that rust-analyzer child number `child` wrote.
+struct RaMessage {
+  uint64_t child = 0;
+  json message;
+};
+
+/// Child number `child` closed its output (exited, or broke its framing).
+struct RaClosed {
+  uint64_t child = 0;
+};
+
+using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed>;
+
+/// The main thread's receiving side of the mailbox, with events set aside
+/// while it waited for something particular (a child's initialize answer):
+/// those come out first, in their order, before anything newer.
+class Inbox {
+ public:
+  Inbox() : Inbox(base::channel<Event>()) {}
+
+  /// A producer handle for another thread.
+  base::Sender<Event> sender() const { return sender_; }
+
+  /// The next event, set-aside events first. The inbox keeps a producer
+  /// handle of its own, so the channel never closes: producers announce their
+  /// end with EditorClosed and RaClosed.
+  std::optional<Event> recv() {
+    if (!deferred_.empty()) {
+      Event event = std::move(deferred_.front());
+      deferred_.pop_front();
+      return event;
+    }
+    auto next = receiver_.recv();
+    if (!next) return std::nullopt;
+    return std::move(next).value();
+  }
+
+  /// Puts `events` back in front of everything else, in their order.
+  void put_back(std::vector<Event> events) {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) deferred_.push_front(std::move(*it));
+  }
+
+  /// Waits until `deadline` for an event that `wanted` accepts, setting every
+  /// other event aside for `recv`. Nothing on timeout or a closed channel.
+  template <class Pred>
+  std::optional<Event> recv_matching(std::chrono::steady_clock::time_point deadline, Pred wanted) {
+    for (;;) {
+      auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+      auto next = receiver_.recv_for(left);
+      if (!next) return std::nullopt;
+      Event event = std::move(next).value();
+      if (wanted(event)) return event;
+      deferred_.push_back(std::move(event));
+    }
+  }
+
+ private:
+  explicit Inbox(std::pair<base::Sender<Event>, base::Receiver<Event>> ends)
+      : sender_(std::move(ends.first)), receiver_(std::move(ends.second)) {}
+
+  base::Sender<Event> sender_;
+  base::Receiver<Event> receiver_;
+  std::deque<Event> deferred_;
+};
+
+}  // namespace vantrel::ls

@@ -1,0 +1,447 @@
+#include "ls/proxy.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "ls/convert.h"
+#include "ls/features/features.h"
+#include "ls/protocol.h"
+#include "ls/routing.h"
+
+namespace vantrel::ls {
+namespace {
+
+std::string method_of(const json& message) {
+  auto found = message.find("method");
+  return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+const json& params_of(const json& message) {
+  static const json kNull;
+  auto found = message.find("params");
+  return found != message.end() ? *found : kNull;
+}
+
+/// The answer to the handshake in degraded mode.
+json degraded_initialize_result(bool utf16) {
+  return {{"capabilities",
+           {{"positionEncoding", utf16 ? "utf-16" : "utf-8"},
+            {"textDocumentSync", 1},
+            {"hoverProvider", true},
+            {"definitionProvider", true},
+            {"referencesProvider", true},
+            {"renameProvider", {{"prepareProvider", true}}}}},
+          {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
+}
+
+/// UTF-8 columns only for an editor that offers UTF-8 and not UTF-16.
+bool degraded_uses_utf16(const InitializeParams& params) {
+  const auto& offered = params.position_encodings;
+  bool utf8 = std::find(offered.begin(), offered.end(), "utf-8") != offered.end();
+  bool utf16 = std::find(offered.begin(), offered.end(), "utf-16") != offered.end();
+  return !(utf8 && !utf16);
+}
+
+json watcher_registration(bool with_child) {
+  std::vector<std::string> globs = with_child ? std::vector<std::string>{"**/*.ts", "**/vantrel.toml"}
+                                              : std::vector<std::string>{"**/*.rs", "**/Cargo.toml",
+                                                                         "**/vantrel.toml", "**/*.ts"};
+  json watchers = json::array();
+  for (const auto& glob : globs) watchers.push_back({{"globPattern", glob}});
+  return {{"jsonrpc", "2.0"},
+          {"id", "vantrel:register-watchers"},
+          {"method", "client/registerCapability"},
+          {"params",
+           {{"registrations",
+             {{{"id", "vantrel-watched-files"},
+               {"method", "workspace/didChangeWatchedFiles"},
+               {"registerOptions", {{"watchers", watchers}}}}}}}}};
+}
+
+/// The end of a stream that lost its framing: the reason goes to standard
+/// error (the editor's window cannot be trusted to show it any more) and the
+/// run fails.
+base::Result<base::Unit, std::string> broken_stream(const std::string& why) {
+  std::cerr << "vantrel-ls: " << why << "; closing the connection" << std::endl;
+  return base::err(std::string("the editor's message stream broke off"));
+}
+
+json own_diagnostic_json(const model::Diagnostic& d, const std::string& text, bool utf16) {
+  Range where;
+  if (d.span) where = range(text, d.span->start, d.span->end, utf16);
+  return {{"range", where},
+          {"severity", d.severity == model::Severity::Error ? 1 : 2},
+          {"code", std::string(d.code)},
+          {"source", "vantrel"},
+          {"message", d.message}};
+}
+
+}  // namespace
+
+base::Result<base::Unit, std::string> run_stdio(const ServerOptions& options) {
+  // A write to a child or an editor that is gone must come back as an error,
+  // not end the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  Inbox inbox;
+  Transport transport(STDIN_FILENO, STDOUT_FILENO, inbox.sender());
+  auto result = run(transport, inbox, options);
+  transport.finish();
+  return result;
+}
+
+base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options) {
+  // 1. The first message must be the initialize request; frames that are
+  // not messages at all are answered and skipped.
+  json request;
+  for (;;) {
+    std::optional<Event> event = inbox.recv();
+    if (!event) return base::err(std::string("the editor connection closed before initialize"));
+    if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
+      editor.send(error_response(bad->id, bad->code, bad->message));
+      continue;
+    }
+    if (auto* closed = std::get_if<EditorClosed>(&*event)) {
+      if (closed->failure) return broken_stream(*closed->failure);
+      return base::err(std::string("the editor closed the connection before initialize"));
+    }
+    if (auto* message = std::get_if<EditorMessage>(&*event)) {
+      request = std::move(message->message);
+      break;
+    }
+  }
+  if (method_of(request) != "initialize" || !request.contains("id"))
+    return base::err(fmt::format("expected an initialize request first, got `{}`", method_of(request)));
+  const json init_params = params_of(request);
+  auto params = parse_params<InitializeParams>(init_params);
+  if (!params) return base::err(fmt::format("invalid initialize params: {}", params.error()));
+  std::optional<std::filesystem::path> root;
+  if (params->root_uri) root = uri_to_path(*params->root_uri);
+  if (!root) return base::err(std::string("initialize params carry no workspace root"));
+
+  // 4. rust-analyzer, unless switched off or missing.
+  std::unique_ptr<RaChild> ra;
+  std::optional<std::string> spawn_failure;
+  const char* env = std::getenv("VANTREL_RUST_ANALYZER");
+  bool off = (env && std::string_view(env) == "off") || params->rust_analyzer_off;
+  if (!off) {
+    if (auto binary = resolve_binary(options.rust_analyzer)) {
+      auto child = RaChild::spawn(*binary, *root, init_params, inbox, 1);
+      if (child) ra = std::move(child).value();
+      else spawn_failure = std::move(child).error();
+    }
+  }
+
+  // 5./6. The answer: rust-analyzer's own, or the degraded capabilities.
+  bool utf16 = true;
+  json result;
+  if (ra) {
+    result = ra->init_result();
+    if (result.is_object()) result["serverInfo"] = {{"name", kServerName}, {"version", kServerVersion}};
+    const json::json_pointer encoding("/capabilities/positionEncoding");
+    utf16 = !(result.is_object() && result.contains(encoding) && result.at(encoding) == "utf-8");
+  } else {
+    utf16 = degraded_uses_utf16(*params);
+    result = degraded_initialize_result(utf16);
+  }
+  editor.send(response(request["id"], result));
+
+  // 7. The editor's "initialized" belongs to the handshake and is not
+  // forwarded; anything that arrives before it waits its turn.
+  std::vector<Event> early;
+  for (;;) {
+    std::optional<Event> event = inbox.recv();
+    if (!event) break;
+    if (auto* message = std::get_if<EditorMessage>(&*event)) {
+      if (method_of(message->message) == "initialized" && !message->message.contains("id")) break;
+    }
+    bool closed = std::holds_alternative<EditorClosed>(*event);
+    early.push_back(std::move(*event));
+    if (closed) break;
+  }
+  inbox.put_back(std::move(early));
+
+  // 8. File watchers, when the editor can register them at run time.
+  if (params->watched_files_dynamic) editor.send(watcher_registration(ra != nullptr));
+
+  // 9./10.
+  Proxy proxy(editor, inbox, State(*root, utf16), init_params, std::move(ra));
+  if (spawn_failure)
+    proxy.show_message(1, fmt::format("vantrel: failed to start rust-analyzer ({}); running degraded", *spawn_failure));
+  proxy.refresh();
+  return proxy.main_loop();
+}
+
+Proxy::Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra)
+    : editor_(editor), inbox_(inbox), state_(std::move(state)), init_params_(std::move(init_params)), ra_(std::move(ra)),
+      next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
+
+base::Result<base::Unit, std::string> Proxy::main_loop() {
+  for (;;) {
+    std::optional<Event> event = inbox_.recv();
+    if (!event) return base::Unit{};
+    if (auto* message = std::get_if<EditorMessage>(&*event)) {
+      if (on_editor_message(message->message)) return base::Unit{};
+    } else if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
+      editor_.send(error_response(bad->id, bad->code, bad->message));
+    } else if (auto* closed = std::get_if<EditorClosed>(&*event)) {
+      if (closed->failure) return broken_stream(*closed->failure);
+      return base::Unit{};
+    } else if (auto* ra_message = std::get_if<RaMessage>(&*event)) {
+      if (ra_ && ra_message->child == ra_->serial()) {
+        try {
+          on_ra_message(ra_message->message);
+        } catch (const std::exception& e) {
+          std::cerr << "vantrel-ls: dropped a message from rust-analyzer: " << e.what() << std::endl;
+        }
+      }
+    } else if (auto* ra_closed = std::get_if<RaClosed>(&*event)) {
+      if (ra_ && ra_closed->child == ra_->serial()) on_ra_exit();
+    }
+  }
+}
+
+bool Proxy::on_editor_message(const json& message) {
+  if (message.contains("method")) {
+    if (message.contains("id")) {
+      on_editor_request(message);
+      return false;
+    }
+    if (method_of(message) == "exit") {
+      write_ra(message);
+      return true;
+    }
+    try {
+      on_editor_notification(message);
+    } catch (const std::exception& e) {
+      // One broken notification must not end the session.
+      std::cerr << "vantrel-ls: failed to handle " << method_of(message) << ": " << e.what() << std::endl;
+    }
+    return false;
+  }
+  on_editor_response(message);
+  return false;
+}
+
+void Proxy::on_editor_request(const json& message) {
+  const json& id = message["id"];
+  std::string method = method_of(message);
+  if (method == "shutdown") {
+    shutting_down_ = true;
+    write_ra({{"jsonrpc", "2.0"}, {"id", "vantrel:shutdown"}, {"method", "shutdown"}});
+    editor_.send(response(id, nullptr));
+    return;
+  }
+  if (ra_) {
+    pending_[id_key(id)] = Pending{id, method, params_of(message)};
+    write_ra(message);
+    return;
+  }
+  json answer = guarded_answer([&] {
+    refresh();
+    return answer_degraded(method, params_of(message));
+  });
+  if (answer.contains("error")) {
+    editor_.send({{"jsonrpc", "2.0"}, {"id", id}, {"error", answer["error"]}});
+  } else {
+    editor_.send(response(id, answer["result"]));
+  }
+}
+
+json Proxy::answer_degraded(const std::string& method, const json& params) {
+  auto invalid = [](const std::string& why) {
+    return json{{"error", {{"code", -32602}, {"message", "invalid params: " + why}}}};
+  };
+  auto result = [](json value) { return json{{"result", std::move(value)}}; };
+  if (method == "textDocument/hover") {
+    auto p = parse_params<TextDocumentPositionParams>(params);
+    if (!p) return invalid(p.error());
+    auto hover = hover::handle(state_, *p);
+    return result(hover ? json(*hover) : json(nullptr));
+  }
+  if (method == "textDocument/definition") {
+    auto p = parse_params<TextDocumentPositionParams>(params);
+    if (!p) return invalid(p.error());
+    auto locations = definition::handle(state_, *p);
+    if (locations.empty()) return result(nullptr);
+    return result(locations.size() == 1 ? json(locations.front()) : json(locations));
+  }
+  if (method == "textDocument/references") {
+    auto p = parse_params<ReferenceParams>(params);
+    if (!p) return invalid(p.error());
+    auto locations = references::handle(state_, *p);
+    return result(locations ? json(*locations) : json(nullptr));
+  }
+  if (method == "textDocument/rename") {
+    auto p = parse_params<RenameParams>(params);
+    if (!p) return invalid(p.error());
+    auto edit = rename::handle(state_, *p);
+    if (!edit) return json{{"error", {{"code", -32602}, {"message", edit.error()}}}};
+    return result(edit.value() ? json(*edit.value()) : json(nullptr));
+  }
+  if (method == "textDocument/prepareRename") {
+    auto p = parse_params<TextDocumentPositionParams>(params);
+    if (!p) return invalid(p.error());
+    auto where = rename::prepare(state_, *p);
+    return result(where ? json(*where) : json(nullptr));
+  }
+  return json{{"error", {{"code", -32601}, {"message", fmt::format("unsupported method `{}`", method)}}}};
+}
+
+void Proxy::on_editor_notification(const json& message) {
+  std::string method = method_of(message);
+  const json& params = params_of(message);
+  if (method == "textDocument/didOpen") {
+    if (auto p = parse_params<DidOpenParams>(params)) {
+      if (auto path = uri_to_path(p->text_document.uri)) {
+        state_.open(*path, p->text_document.text, p->text_document.version);
+        refresh();
+      }
+    }
+  } else if (method == "textDocument/didChange") {
+    if (auto p = parse_params<DidChangeParams>(params)) {
+      if (auto path = uri_to_path(p->uri)) {
+        if (auto text = apply_content_changes(state_, *path, p->content_changes)) {
+          state_.change(*path, std::move(*text), p->version);
+          refresh();
+        }
+      }
+    }
+  } else if (method == "textDocument/didClose") {
+    if (auto p = parse_params<DidCloseParams>(params)) {
+      if (auto path = uri_to_path(p->uri)) {
+        state_.close(*path);
+        refresh();
+      }
+    }
+  } else if (method == "textDocument/didSave" || method == "workspace/didChangeWatchedFiles") {
+    state_.mark_dirty();
+    refresh();
+  }
+  write_ra(message);
+}
+
+void Proxy::on_editor_response(const json& message) {
+  if (id_text(message["id"]).starts_with("vantrel")) return;  // the watcher registration's answer
+  write_ra(message);
+}
+
+void Proxy::on_ra_message(const json& message) {
+  std::string method = method_of(message);
+  if (!method.empty() && message.contains("id")) {
+    editor_.send(message);  // rust-analyzer asks the editor; the answer comes back through on_editor_response
+    return;
+  }
+  if (!method.empty()) {
+    if (method != "textDocument/publishDiagnostics") {
+      editor_.send(message);
+      return;
+    }
+    const json& params = params_of(message);
+    std::string uri = params.contains("uri") && params["uri"].is_string() ? params["uri"].get<std::string>() : "";
+    std::vector<json> list;
+    if (params.contains("diagnostics") && params["diagnostics"].is_array())
+      list = params["diagnostics"].get<std::vector<json>>();
+    if (list.empty()) ra_diagnostics_.erase(uri);
+    else ra_diagnostics_[uri] = std::move(list);
+    std::optional<json> version;
+    if (params.contains("version")) version = params["version"];
+    editor_.send(notification("textDocument/publishDiagnostics", merged_params(uri, version)));
+    return;
+  }
+  if (!message.contains("id")) return;
+  auto found = pending_.find(id_key(message["id"]));
+  if (found == pending_.end()) return;  // answers to vantrel:init after a timeout, vantrel:shutdown, unknown ids
+  Pending pending = std::move(found->second);
+  pending_.erase(found);
+  json answer = message;
+  if (!message.contains("error")) {
+    json result = message.contains("result") ? message["result"] : json(nullptr);
+    if (pending.method == "textDocument/hover") {
+      refresh();
+      if (auto p = parse_params<TextDocumentPositionParams>(pending.params))
+        if (auto markdown = hover::contract_markdown(state_, *p)) answer["result"] = append_hover_markdown(result, *markdown);
+    } else if (pending.method == "textDocument/references") {
+      refresh();
+      if (auto p = parse_params<ReferenceParams>(pending.params)) {
+        std::vector<Location> extra = references::ts_locations(state_, *p);
+        if (!extra.empty() && (result.is_null() || result.is_array())) {
+          json list = result.is_null() ? json::array() : result;
+          for (const Location& location : extra) {
+            json added = location;
+            bool present = false;
+            for (const json& existing : list)
+              if (existing.is_object() && existing.value("uri", json()) == added["uri"] &&
+                  existing.value("range", json()) == added["range"])
+                present = true;
+            if (!present) list.push_back(std::move(added));
+          }
+          answer["result"] = std::move(list);
+        }
+      }
+    }
+  }
+  editor_.send(answer);
+}
+
+void Proxy::on_ra_exit() {
+  if (!ra_) return;
+  std::unique_ptr<RaChild> old = std::move(ra_);
+  if (shutting_down_) return;
+  for (auto& [key, pending] : pending_)
+    editor_.send(error_response(pending.id, -32603, "rust-analyzer exited; retry shortly"));
+  pending_.clear();
+  std::vector<OpenDocument> documents;
+  for (const auto& [path, version] : state_.open_docs()) {
+    if (path.extension() != ".rs") continue;
+    if (auto text = state_.read_text(path)) documents.emplace_back(path, std::move(*text), version);
+  }
+  auto child = RaChild::respawn(*old, init_params_, documents, inbox_, next_serial_++);
+  old.reset();  // killed and reaped
+  if (child) {
+    ra_ = std::move(child).value();
+    show_message(2, "vantrel: rust-analyzer crashed and was restarted");
+  } else {
+    show_message(1, fmt::format("vantrel: rust-analyzer unavailable ({}); running degraded", child.error()));
+  }
+}
+
+void Proxy::show_message(int type, const std::string& text) {
+  editor_.send(notification("window/showMessage", {{"type", type}, {"message", text}}));
+}
+
+json Proxy::merged_params(const std::string& uri, std::optional<json> version) const {
+  json diagnostics = json::array();
+  if (auto found = ra_diagnostics_.find(uri); found != ra_diagnostics_.end())
+    for (const json& d : found->second) diagnostics.push_back(d);
+  if (auto found = own_diagnostics_.find(uri); found != own_diagnostics_.end())
+    for (const json& d : found->second) diagnostics.push_back(d);
+  json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+  if (version) params["version"] = *version;
+  return params;
+}
+
+void Proxy::refresh() {
+  PublishList groups = state_.ensure_fresh();
+  for (const auto& [path, diagnostics] : groups) {
+    std::string text = state_.read_text(path).value_or("");
+    std::vector<json> list;
+    for (const auto& d : diagnostics) list.push_back(own_diagnostic_json(d, text, state_.utf16()));
+    std::string uri = path_to_uri(path);
+    if (list.empty()) own_diagnostics_.erase(uri);
+    else own_diagnostics_[uri] = std::move(list);
+    editor_.send(notification("textDocument/publishDiagnostics", merged_params(uri, std::nullopt)));
+  }
+}
+
+void Proxy::write_ra(const json& message) {
+  if (!ra_) return;
+  if (!ra_->write(message)) on_ra_exit();
+}
+
+}  // namespace vantrel::ls

@@ -1,0 +1,87 @@
+// The language server's core: the initialize handshake, the main loop and
+// the routing of every message between the editor, rust-analyzer and the
+// analysis. With a rust-analyzer child the editor's traffic goes to it and
+// its answers come back, some of them extended; without one ("degraded") the
+// proxy answers the cross-language requests itself and rejects the rest.
+// Everything here runs on the main thread; other threads only produce events.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "ls/event.h"
+#include "ls/ra.h"
+#include "ls/state.h"
+#include "ls/transport.h"
+
+namespace vantrel::ls {
+
+inline constexpr const char* kServerName = "vantrel-ls";
+inline constexpr const char* kServerVersion = "0.0.11";
+
+struct ServerOptions {
+  std::optional<std::string> rust_analyzer;  ///< the `--rust-analyzer` option
+};
+
+/// Serves the editor on standard input/output until it says "exit" or closes
+/// the connection. The failure is a text for the command line to print.
+base::Result<base::Unit, std::string> run_stdio(const ServerOptions& options);
+
+/// Serves one editor connection whose messages arrive in `inbox`.
+base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options);
+
+/// An editor request the proxy forwarded and not yet saw answered.
+struct Pending {
+  json id;  ///< the editor's own id
+  std::string method;
+  json params;
+};
+
+class Proxy {
+ public:
+  Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra);
+
+  /// Handles events until the editor says "exit" or goes away. The failure is
+  /// a broken editor stream.
+  base::Result<base::Unit, std::string> main_loop();
+
+  /// Handles one editor message; true when it was "exit".
+  bool on_editor_message(const json& message);
+  /// The child is gone (its output closed or a write failed).
+  void on_ra_exit();
+  void show_message(int type, const std::string& text);
+  /// The params of a publishDiagnostics for `uri`: rust-analyzer's list
+  /// followed by the tool's.
+  json merged_params(const std::string& uri, std::optional<json> version) const;
+  /// Rebuilds the analysis if needed and publishes what changed.
+  void refresh();
+
+ private:
+  void on_editor_request(const json& message);
+  void on_editor_notification(const json& message);
+  void on_editor_response(const json& message);
+  void on_ra_message(const json& message);
+  /// Answers a request in degraded mode.
+  json answer_degraded(const std::string& method, const json& params);
+  /// Writes to the child; a failure is the child's exit.
+  void write_ra(const json& message);
+
+  Transport& editor_;
+  Inbox& inbox_;
+  State state_;
+  json init_params_;
+  std::unique_ptr<RaChild> ra_;
+  uint64_t next_serial_;
+  std::map<std::string, Pending> pending_;  // keyed by id_key
+  std::map<std::string, std::vector<json>> ra_diagnostics_;
+  std::map<std::string, std::vector<json>> own_diagnostics_;
+  bool shutting_down_ = false;
+};
+
+}  // namespace vantrel::ls

@@ -1,0 +1,75 @@
+#include "ls/routing.h"
+
+#include <algorithm>
+
+namespace vantrel::ls {
+
+json append_hover_markdown(json result, const std::string& markdown) {
+  if (result.is_null()) return json{{"contents", {{"kind", "markdown"}, {"value", markdown}}}};
+  const json::json_pointer value("/contents/value");
+  if (result.is_object() && result.contains(value) && result.at(value).is_string()) {
+    result.at(value) = result.at(value).get<std::string>() + "\n\n---\n\n" + markdown;
+  }
+  return result;
+}
+
+std::optional<std::string> apply_content_changes(const State& state, const std::filesystem::path& path,
+                                                 const std::vector<ContentChange>& changes) {
+  std::optional<std::string> text = state.read_text(path);
+  for (const ContentChange& change : changes) {
+    if (!change.range) {
+      text = change.text;
+      continue;
+    }
+    if (!text) return std::nullopt;
+    uint32_t size = static_cast<uint32_t>(std::min<size_t>(text->size(), UINT32_MAX));
+    uint32_t start = offset_at(*text, change.range->start.line, change.range->start.character, state.utf16());
+    uint32_t end = offset_at(*text, change.range->end.line, change.range->end.character, state.utf16());
+    start = std::min(start, size);
+    end = std::min(std::max(end, start), size);
+    text->replace(start, end - start, change.text);
+  }
+  return text;
+}
+
+void merge_workspace_edits(json& target, const json& extra) {
+  if (!extra.is_object() || !extra.contains("documentChanges") || !extra["documentChanges"].is_array()) return;
+  const json& documents = extra["documentChanges"];
+  if (!target.is_object()) target = json::object();
+  if (target.contains("changes") && target["changes"].is_object()) {
+    for (const json& document : documents) {
+      std::string uri = document.at("textDocument").at("uri").get<std::string>();
+      json& list = target["changes"][uri];
+      if (!list.is_array()) list = json::array();
+      for (const json& edit : document.at("edits")) list.push_back(edit);
+    }
+  } else if (!target.contains("documentChanges")) {
+    target["documentChanges"] = documents;
+  } else {
+    for (const json& document : documents) target["documentChanges"].push_back(document);
+  }
+}
+
+json response(const json& id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
+
+json error_response(const json& id, int code, const std::string& message) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+json notification(const std::string& method, json params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+
+json guarded_answer(const std::function<json()>& handler) {
+  try {
+    return handler();
+  } catch (...) {
+    return json{{"error", {{"code", -32603}, {"message", "vantrel-ls request handler panicked"}}}};
+  }
+}
+
+std::string id_key(const json& id) { return id.dump(); }
+
+std::string id_text(const json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+}  // namespace vantrel::ls

@@ -1,0 +1,50 @@
+// The small JSON utilities the proxy uses while routing messages: extending
+// rust-analyzer's answers, applying an editor's content changes, merging
+// workspace edits, and building responses. Pure functions, tested alone.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ls/protocol.h"
+#include "ls/state.h"
+
+namespace vantrel::ls {
+
+/// A null hover becomes a markdown hover; a hover whose "/contents/value" is
+/// a string gets the markdown appended below a rule; any other shape is
+/// returned unchanged.
+json append_hover_markdown(json result, const std::string& markdown);
+
+/// The document's text after `changes`, starting from the open buffer (else
+/// the disk); nothing when a ranged change finds no text to apply to.
+std::optional<std::string> apply_content_changes(const State& state, const std::filesystem::path& path,
+                                                 const std::vector<ContentChange>& changes);
+
+/// Appends `extra`'s "documentChanges" to `target` in whatever form `target`
+/// already uses.
+void merge_workspace_edits(json& target, const json& extra);
+
+/// A success response.
+json response(const json& id, json result);
+/// An error response.
+json error_response(const json& id, int code, const std::string& message);
+/// A notification.
+json notification(const std::string& method, json params);
+
+/// What `handler` answers ({"result": ...} or {"error": ...}), or error
+/// -32603 "vantrel-ls request handler panicked" when it fails unexpectedly,
+/// so that one broken request never ends the session.
+json guarded_answer(const std::function<json()>& handler);
+
+/// A request id as a map key: kind and value both count (1 and "1" differ).
+std::string id_key(const json& id);
+/// A request id as text: a string without its quotes, anything else dumped.
+std::string id_text(const json& id);
+
+}  // namespace vantrel::ls

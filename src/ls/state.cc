@@ -1,0 +1,294 @@
+#include "ls/state.h"
+
+#include <exception>
+#include <thread>
+#include <unordered_set>
+
+#include "base/glob.h"
+#include "ls/convert.h"
+
+namespace vantrel::ls {
+namespace {
+
+bool any_error(const std::vector<model::Diagnostic>& diagnostics) {
+  for (const auto& d : diagnostics)
+    if (d.severity == model::Severity::Error) return true;
+  return false;
+}
+
+/// Whether `path` lies under `dir`, component by component.
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  auto p = path.begin();
+  for (auto d = dir.begin(); d != dir.end(); ++d, ++p) {
+    if (d->empty()) break;  // a trailing separator
+    if (p == path.end() || *d != *p) return false;
+  }
+  return true;
+}
+
+/// Runs `task` on a worker thread of its own and waits for it, handing back
+/// its exception if it threw.
+template <class T, class F>
+T on_worker_thread(F task) {
+  std::optional<T> result;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      result.emplace(task());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
+
+void add_field_symbols(std::vector<RustSymbol>& out, const std::vector<model::Field>& fields, SymbolTarget parent,
+                       SymbolTarget::Kind kind) {
+  for (uint32_t i = 0; i < fields.size(); ++i) {
+    SymbolTarget target = parent;
+    target.kind = kind;
+    if (kind == SymbolTarget::Kind::StructField) target.b = i; else target.c = i;
+    const model::Span& span = fields[i].spans.name;
+    out.push_back({target, fields[i].id.str(), span.file, span.start, span.end});
+  }
+}
+
+}  // namespace
+
+base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
+                                                                               const engine::PackageConfig& package,
+                                                                               const model::FileProvider& provider,
+                                                                               engine::Session& session) {
+  return engine::extract_in_session(workspace, package, provider, session, engine::extract::run_in_turn,
+                                    engine::Reparse::Changed);
+}
+
+State::State(std::filesystem::path root, bool utf16, Extractor extractor)
+    : root_(std::move(root)), utf16_(utf16), extractor_(std::move(extractor)) {}
+
+void State::open(const std::filesystem::path& path, std::string text, int32_t version) {
+  overlay_.insert(path, std::move(text));
+  open_docs_[path] = version;
+  dirty_ = true;
+}
+
+void State::change(const std::filesystem::path& path, std::string text, int32_t version) {
+  open(path, std::move(text), version);
+}
+
+void State::close(const std::filesystem::path& path) {
+  overlay_.remove(path);
+  open_docs_.erase(path);
+  dirty_ = true;
+}
+
+std::optional<std::string> State::read_text(const std::filesystem::path& path) const {
+  model::SharedText text = provider().read(path);
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+std::optional<int32_t> State::version_of(const std::filesystem::path& path) const {
+  auto found = open_docs_.find(path);
+  if (found == open_docs_.end()) return std::nullopt;
+  return found->second;
+}
+
+PublishList State::ensure_fresh() {
+  if (!dirty_ && snapshot_) return {};
+  dirty_ = false;
+  ++generation_;
+  std::string failure;
+  try {
+    return rebuild();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  // `rebuild` replaces the snapshot only once it has everything, so the
+  // previous analysis is still whole here and stays in use.
+  model::Diagnostic diagnostic = model::Diagnostic::error(
+      "analysis-failed", "vantrel-ls: the analysis failed (" + failure + "); showing the previous results");
+  std::filesystem::path file = root_ / engine::kConfigFileName;
+  if (!snapshot_) snapshot_.emplace();
+  snapshot_->diagnostic_files.insert(file);
+  return {{file, {std::move(diagnostic)}}};
+}
+
+PublishList State::rebuild() {
+  // A package of the new snapshot: fresh, or the old snapshot's package at
+  // an index (with new diagnostics when given). Old packages are moved over
+  // only at the end, so that a failure half-way leaves the old snapshot whole.
+  struct Slot {
+    std::optional<PackageSnapshot> fresh;
+    size_t old_index = 0;
+    std::optional<std::vector<model::Diagnostic>> diagnostics;
+  };
+  std::vector<model::Diagnostic> global;
+  std::vector<Slot> slots;
+  auto finish = [&]() {
+    Snapshot next;
+    for (Slot& slot : slots) {
+      if (slot.fresh) {
+        next.packages.push_back(std::move(*slot.fresh));
+        continue;
+      }
+      PackageSnapshot& kept = snapshot_->packages[slot.old_index];
+      if (slot.diagnostics) kept.diagnostics = std::move(*slot.diagnostics);
+      next.packages.push_back(std::move(kept));
+    }
+    std::vector<model::Diagnostic> all = std::move(global);
+    for (const auto& package : next.packages)
+      for (const auto& d : package.diagnostics) all.push_back(d);
+    static const std::set<std::filesystem::path> kNone;
+    PublishList groups =
+        group_diagnostics(root_, all, snapshot_ ? snapshot_->diagnostic_files : kNone, next.diagnostic_files);
+    snapshot_ = std::move(next);
+    return groups;
+  };
+
+  const model::OverlayFileProvider provider = this->provider();
+  auto config = engine::Config::load(root_, provider);
+  if (!config) {
+    global.push_back(std::move(config).error());
+    return finish();
+  }
+  config_ = std::move(config).value();
+  auto workspace = engine::discover(root_, provider);
+  if (!workspace) {
+    global.push_back(std::move(workspace).error());
+    return finish();
+  }
+  for (const auto& d : workspace->diagnostics) global.push_back(d);
+  std::vector<engine::usage::SourceText> sources = collect_ts_sources(root_, config_, open_docs_, provider);
+
+  for (const engine::PackageConfig& package : config_.packages) {
+    std::optional<size_t> previous;
+    if (snapshot_)
+      for (size_t i = 0; i < snapshot_->packages.size(); ++i)
+        if (snapshot_->packages[i].ts == package.ts) previous = i;
+    std::filesystem::path package_dir = config_.package_dir(package.ts);
+    auto extraction = on_worker_thread<base::Result<engine::extract::Extraction, model::Diagnostic>>(
+        [&] { return extractor_(*workspace, package, provider, session_); });
+    if (!extraction) {
+      global.push_back(std::move(extraction).error());
+      if (previous) slots.push_back({std::nullopt, *previous, std::nullopt});
+      continue;
+    }
+    engine::gen::GenOptions options{config_.app_src, package_dir.generic_string()};
+    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options);
+    std::vector<model::Diagnostic> diagnostics = std::move(extraction->diagnostics);
+    for (auto& d : generated.diagnostics) diagnostics.push_back(std::move(d));
+    if (any_error(diagnostics) && previous) {
+      // The previous analysis stays usable while the code is broken.
+      slots.push_back({std::nullopt, *previous, std::move(diagnostics)});
+      continue;
+    }
+    PackageSnapshot snap;
+    snap.ts = package.ts;
+    snap.dir = root_ / package_dir;
+    if (!any_error(diagnostics)) {
+      auto written = engine::gen::write_package(snap.dir, generated.package);
+      if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
+    }
+    snap.usage = engine::usage::scan_files(extraction->contract, sources);
+    snap.symbols = rust_symbols(extraction->contract);
+    snap.contract = std::move(extraction->contract);
+    snap.generated = std::move(generated.package);
+    snap.diagnostics = std::move(diagnostics);
+    slots.push_back({std::move(snap), 0, std::nullopt});
+  }
+  return finish();
+}
+
+std::vector<engine::usage::SourceText> collect_ts_sources(const std::filesystem::path& root,
+                                                          const engine::Config& config,
+                                                          const std::map<std::filesystem::path, int32_t>& open_docs,
+                                                          const model::FileProvider& provider) {
+  std::vector<std::filesystem::path> excluded;
+  for (const auto& package : config.packages) excluded.push_back(root / config.package_dir(package.ts));
+  std::vector<engine::usage::SourceText> sources;
+  std::unordered_set<std::string> seen;
+  auto offer = [&](const std::filesystem::path& path) {
+    for (const auto& dir : excluded)
+      if (lies_under(path.lexically_normal(), dir.lexically_normal())) return;
+    if (!seen.insert(path.lexically_normal().generic_string()).second) return;
+    model::SharedText text = provider.read(path);
+    if (!text) return;
+    sources.emplace_back(path_key(path), *text);
+  };
+  for (const std::string& pattern : config.app_src) {
+    auto matches = base::glob_joined(root, pattern);
+    if (!matches) continue;
+    for (const auto& path : *matches) offer(path);
+  }
+  for (const auto& [path, version] : open_docs) {
+    std::filesystem::path ext = path.extension();
+    if (ext != ".ts" && ext != ".tsx") continue;
+    if (!lies_under(path.lexically_normal(), root.lexically_normal())) continue;
+    offer(path);
+  }
+  return sources;
+}
+
+std::vector<RustSymbol> rust_symbols(const model::Contract& contract) {
+  using Kind = SymbolTarget::Kind;
+  std::vector<RustSymbol> out;
+  auto add = [&](SymbolTarget target, const model::SymbolId& id, const model::Span& span) {
+    out.push_back({target, id.str(), span.file, span.start, span.end});
+  };
+  for (uint32_t e = 0; e < contract.endpoints.size(); ++e) {
+    const model::Endpoint& endpoint = contract.endpoints[e];
+    add({Kind::Endpoint, e}, endpoint.id, endpoint.spans.name);
+    const auto& path_params = endpoint.request.path_params;
+    for (uint32_t p = 0; p < path_params.size(); ++p) add({Kind::PathParam, e, p}, path_params[p].id, path_params[p].span);
+    const auto& query_params = endpoint.request.query_params;
+    for (uint32_t p = 0; p < query_params.size(); ++p)
+      add({Kind::QueryParam, e, p}, query_params[p].id, query_params[p].span);
+  }
+  for (uint32_t t = 0; t < contract.types.size(); ++t) {
+    const model::TypeDecl& type = contract.types[t];
+    add({Kind::Type, t}, type.id, type.spans.name);
+    if (const auto* s = std::get_if<model::TypeShape::Struct>(&type.shape.value)) {
+      add_field_symbols(out, s->fields, {Kind::Type, t}, Kind::StructField);
+    } else if (const auto* en = std::get_if<model::TypeShape::Enum>(&type.shape.value)) {
+      for (uint32_t v = 0; v < en->variants.size(); ++v) {
+        add({Kind::EnumVariant, t, v}, en->variants[v].id, en->variants[v].spans.name);
+        add_field_symbols(out, en->variants[v].fields, {Kind::EnumVariant, t, v}, Kind::EnumVariantField);
+      }
+    }
+  }
+  for (uint32_t e = 0; e < contract.errors.size(); ++e) {
+    const model::ErrorDecl& error = contract.errors[e];
+    add({Kind::Error, e}, error.id, error.spans.name);
+    for (uint32_t v = 0; v < error.variants.size(); ++v) {
+      add({Kind::ErrorVariant, e, v}, error.variants[v].id, error.variants[v].spans.name);
+      add_field_symbols(out, error.variants[v].fields, {Kind::ErrorVariant, e, v}, Kind::ErrorVariantField);
+    }
+  }
+  return out;
+}
+
+PublishList group_diagnostics(const std::filesystem::path& root, const std::vector<model::Diagnostic>& diagnostics,
+                              const std::set<std::filesystem::path>& previous,
+                              std::set<std::filesystem::path>& published) {
+  std::map<std::filesystem::path, std::vector<model::Diagnostic>> groups;
+  for (const auto& d : diagnostics) {
+    std::filesystem::path file = d.span ? root / d.span->file : root / engine::kConfigFileName;
+    groups[file].push_back(d);
+  }
+  PublishList list;
+  published.clear();
+  for (auto& [path, group] : groups) {
+    published.insert(path);
+    list.emplace_back(path, std::move(group));
+  }
+  for (const auto& path : previous)
+    if (!groups.contains(path)) list.emplace_back(path, std::vector<model::Diagnostic>{});
+  return list;
+}
+
+}  // namespace vantrel::ls

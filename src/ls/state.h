@@ -1,0 +1,171 @@
+// The language server's own analysis of the workspace: the same one `generate`
+// and `check` compute, but over the editor's unsaved buffers and rebuilt
+// whenever something changed. `State` holds the open documents, the last good
+// configuration and the current `Snapshot`; `ensure_fresh` rebuilds the
+// snapshot when the state is dirty, writes the generated packages, and says
+// which files' diagnostics must be published. Only the main thread touches a
+// State; the snapshot it holds is replaced whole on every rebuild.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/config.h"
+#include "engine/extract/extract.h"
+#include "engine/gen/package.h"
+#include "engine/session/session.h"
+#include "engine/usage/scanner.h"
+#include "engine/usage/usage_index.h"
+#include "engine/workspace.h"
+#include "model/diag.h"
+#include "model/ir.h"
+#include "model/vfs.h"
+
+namespace vantrel::ls {
+
+/// Which contract item a RustSymbol names. Indexes point into the contract's
+/// `endpoints`, `types` and `errors` and their member lists; unused ones are 0.
+struct SymbolTarget {
+  enum class Kind {
+    Endpoint,           ///< a: endpoint
+    PathParam,          ///< a: endpoint, b: parameter
+    QueryParam,         ///< a: endpoint, b: parameter
+    Type,               ///< a: type
+    StructField,        ///< a: type, b: field
+    EnumVariant,        ///< a: type, b: variant
+    EnumVariantField,   ///< a: type, b: variant, c: field
+    Error,              ///< a: error
+    ErrorVariant,       ///< a: error, b: variant
+    ErrorVariantField,  ///< a: error, b: variant, c: field
+  };
+  Kind kind = Kind::Endpoint;
+  uint32_t a = 0, b = 0, c = 0;
+  bool operator==(const SymbolTarget&) const = default;
+};
+
+/// Where a contract item is named in Rust source.
+struct RustSymbol {
+  SymbolTarget target;
+  std::string id;    ///< the item's SymbolId text
+  std::string file;  ///< the name span's file (display path)
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool operator==(const RustSymbol&) const = default;
+};
+
+/// One configured package's analysis.
+struct PackageSnapshot {
+  std::string ts;              ///< npm name; matches packages across rebuilds
+  std::filesystem::path dir;   ///< root joined with the package directory
+  model::Contract contract;
+  engine::gen::GeneratedPackage generated;
+  engine::usage::UsageIndex usage;
+  std::vector<model::Diagnostic> diagnostics;
+  std::vector<RustSymbol> symbols;
+};
+
+struct Snapshot {
+  std::vector<PackageSnapshot> packages;  ///< configuration order (see ensure_fresh)
+  std::set<std::filesystem::path> diagnostic_files;  ///< published with diagnostics last time
+};
+
+/// Files and the diagnostics to publish for each (an empty list clears).
+using PublishList = std::vector<std::pair<std::filesystem::path, std::vector<model::Diagnostic>>>;
+
+/// Extracts one configured package; what the rebuild calls per package.
+/// Replaceable so that tests can make it fail.
+using Extractor = std::function<base::Result<engine::extract::Extraction, model::Diagnostic>(
+    const engine::Workspace&, const engine::PackageConfig&, const model::FileProvider&, engine::Session&)>;
+
+/// The engine's extraction of `package` in the state's session: sources are
+/// parsed ahead, and a file whose text did not change since the last rebuild
+/// keeps its parsed tree.
+base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
+                                                                               const engine::PackageConfig& package,
+                                                                               const model::FileProvider& provider,
+                                                                               engine::Session& session);
+
+class State {
+ public:
+  State(std::filesystem::path root, bool utf16, Extractor extractor = extract_configured);
+
+  /// Puts an editor's buffer in front of the disk (replacing any earlier one).
+  void open(const std::filesystem::path& path, std::string text, int32_t version);
+  void change(const std::filesystem::path& path, std::string text, int32_t version);
+  /// Drops the buffer; the disk shows through again.
+  void close(const std::filesystem::path& path);
+
+  /// The open buffer's text, else the file on disk, else nothing.
+  std::optional<std::string> read_text(const std::filesystem::path& path) const;
+  std::optional<int32_t> version_of(const std::filesystem::path& path) const;
+  /// Whether `path` is held as an open buffer.
+  bool is_open(const std::filesystem::path& path) const { return open_docs_.contains(path); }
+  const std::map<std::filesystem::path, int32_t>& open_docs() const { return open_docs_; }
+
+  /// The inputs changed in a way the state cannot see (a save, a watched file).
+  void mark_dirty() { dirty_ = true; }
+  bool dirty() const { return dirty_; }
+
+  /// Rebuilds when dirty and returns the files whose diagnostics to publish;
+  /// empty when nothing was rebuilt. Never throws: an unexpected failure
+  /// keeps the previous snapshot and reports "analysis-failed" on
+  /// root/vantrel.toml.
+  PublishList ensure_fresh();
+
+  const Snapshot* snapshot() const { return snapshot_ ? &*snapshot_ : nullptr; }
+  uint64_t generation() const { return generation_; }
+  const engine::Config& config() const { return config_; }
+  const std::filesystem::path& root() const { return root_; }
+  bool utf16() const { return utf16_; }
+  /// Reads through the open buffers, then the disk. Built on each call, so
+  /// that a moved State never reads through another State's buffers.
+  model::OverlayFileProvider provider() const { return model::OverlayFileProvider(disk_, overlay_); }
+
+ private:
+  PublishList rebuild();
+
+  std::filesystem::path root_;
+  bool utf16_;
+  Extractor extractor_;
+  engine::Session session_;  ///< only its parsed files are used, across rebuilds
+  engine::Config config_ = engine::Config::default_config();
+  std::optional<Snapshot> snapshot_;
+  model::DiskFileProvider disk_;
+  model::MemoryFileProvider overlay_;
+  std::map<std::filesystem::path, int32_t> open_docs_;
+  uint64_t generation_ = 0;
+  bool dirty_ = true;
+};
+
+/// The app's TypeScript sources for the usage index: every match of the
+/// configured patterns, then every open ".ts"/".tsx" buffer under the root,
+/// except files under a generated package directory; each path once, read
+/// through `provider`, named by `path_key`.
+std::vector<engine::usage::SourceText> collect_ts_sources(const std::filesystem::path& root,
+                                                          const engine::Config& config,
+                                                          const std::map<std::filesystem::path, int32_t>& open_docs,
+                                                          const model::FileProvider& provider);
+
+/// Where each contract item is named, in contract order: each endpoint with
+/// its path then query parameters; each type with its fields, or its variants
+/// each with their fields; each error with its variants and their fields.
+std::vector<RustSymbol> rust_symbols(const model::Contract& contract);
+
+/// The diagnostics grouped by file (root joined with the span's file, or
+/// root/vantrel.toml without a span), groups in component-wise path order,
+/// followed by an empty group for each path of `previous` that has none now.
+/// `published` receives the paths of the non-empty groups.
+PublishList group_diagnostics(const std::filesystem::path& root, const std::vector<model::Diagnostic>& diagnostics,
+                              const std::set<std::filesystem::path>& previous,
+                              std::set<std::filesystem::path>& published);
+
+}  // namespace vantrel::ls

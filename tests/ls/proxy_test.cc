@@ -1,0 +1,253 @@
+// The proxy in front of a scripted stand-in for rust-analyzer
+// (ra_standin.mjs): what is forwarded and changed on the way, how a child's
+// death is answered, and that no child outlives its proxy.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "lsp_session.h"
+#include "ls/convert.h"
+
+namespace vantrel::ls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Whether a process with this id still exists (a zombie counts).
+bool process_exists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+class ProxyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    workspace_.emplace("tests/fixtures/ls-workspace",
+                       std::string("proxy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    log_ = workspace_->root().string() + ".standin.log";
+    fs::remove(log_);
+  }
+  void TearDown() override {
+    if (!log_.empty()) fs::remove(log_);
+  }
+
+  /// Starts `vantrel lsp` with the stand-in and the given variables.
+  std::unique_ptr<LspSession> start(const std::vector<std::pair<std::string, std::string>>& env) {
+    std::string standin = std::string(VANTREL_SOURCE_DIR) + "/tests/ls/ra_standin.mjs";
+    ::setenv("VANTREL_RUST_ANALYZER", standin.c_str(), 1);
+    ::setenv("STANDIN_LOG", log_.c_str(), 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    auto session = std::make_unique<LspSession>(std::vector<std::string>{"lsp"}, workspace_->root());
+    for (const auto& [name, value] : env) ::unsetenv(name.c_str());
+    ::unsetenv("STANDIN_LOG");
+    ::unsetenv("VANTREL_RUST_ANALYZER");
+    return session;
+  }
+
+  json initialize_request(bool watchers = false) const {
+    json capabilities = json::object();
+    if (watchers) capabilities["workspace"]["didChangeWatchedFiles"]["dynamicRegistration"] = true;
+    return {{"jsonrpc", "2.0"},
+            {"id", 1},
+            {"method", "initialize"},
+            {"params", {{"processId", 4242}, {"rootUri", path_to_uri(workspace_->root())}, {"capabilities", capabilities}}}};
+  }
+
+  /// Every message the stand-ins received, with their pids.
+  std::vector<json> standin_log() const {
+    std::vector<json> entries;
+    std::ifstream in(log_);
+    std::string line;
+    while (std::getline(in, line)) entries.push_back(json::parse(line));
+    return entries;
+  }
+
+  std::string uri(const std::string& relative) const { return path_to_uri(workspace_->root() / relative); }
+
+  std::optional<WorkspaceCopy> workspace_;
+  std::string log_;
+};
+
+bool is_method(const json& m, const std::string& method) { return m.value("method", "") == method; }
+
+TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
+  auto session = start({{"STANDIN_CONFIG_ITEMS", "3"}});
+  session->send(initialize_request(/*watchers=*/true));
+  auto init = session->next();
+  ASSERT_TRUE(init);
+  EXPECT_EQ((*init)["result"], (json{{"capabilities", {{"hoverProvider", true}, {"definitionProvider", true}}},
+                                     {"serverInfo", {{"name", "vantrel-ls"}, {"version", "0.0.11"}}}}));
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  // With rust-analyzer watching Rust files, the proxy watches only what it
+  // alone needs.
+  auto registration = session->next();
+  ASSERT_TRUE(registration);
+  EXPECT_EQ((*registration)["params"]["registrations"][0]["registerOptions"]["watchers"],
+            (json{{{"globPattern", "**/*.ts"}}, {{"globPattern", "**/vantrel.toml"}}}));
+  session->send({{"jsonrpc", "2.0"}, {"id", "vantrel:register-watchers"}, {"result", nullptr}});
+  std::string handlers = uri("crates/api/src/handlers.rs");
+  std::ifstream file(workspace_->root() / "crates/api/src/handlers.rs");
+  std::string text((std::istreambuf_iterator<char>(file)), {});
+  // An unsaved edit with an extraction error: the stand-in's diagnostic and
+  // the tool's arrive together.
+  std::string broken = text;
+  broken.replace(broken.find("get,"), 4, "fetch,");
+  session->send({{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", handlers}, {"languageId", "rust"}, {"version", 1}, {"text", broken}}}}}});
+  auto merged = session->next_matching([&](const json& m) {
+    return is_method(m, "textDocument/publishDiagnostics") && m["params"]["diagnostics"].size() == 2;
+  });
+  ASSERT_TRUE(merged);
+  EXPECT_EQ((*merged)["params"]["uri"], handlers);
+  EXPECT_EQ((*merged)["params"]["diagnostics"][0]["message"], "standin diagnostic");
+  EXPECT_EQ((*merged)["params"]["diagnostics"][1]["source"], "vantrel");
+  EXPECT_EQ((*merged)["params"]["diagnostics"][1]["code"], "invalid-api-item");
+
+  session->send({{"jsonrpc", "2.0"},
+                 {"id", 2},
+                 {"method", "textDocument/hover"},
+                 {"params", {{"textDocument", {{"uri", handlers}}}, {"position", {{"line", 0}, {"character", 0}}}}}});
+  auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 2; });
+  ASSERT_TRUE(hover);
+  EXPECT_EQ((*hover)["result"]["contents"]["value"], "standin hover");
+
+  pid_t server_pid = session->pid();
+  session->send({{"jsonrpc", "2.0"}, {"id", 3}, {"method", "shutdown"}});
+  auto shutdown = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
+  ASSERT_TRUE(shutdown);
+  EXPECT_EQ((*shutdown)["result"], nullptr);
+  // Requests still reach the child after shutdown; once this one is
+  // answered, the child has seen everything before it.
+  session->send({{"jsonrpc", "2.0"},
+                 {"id", 4},
+                 {"method", "textDocument/hover"},
+                 {"params", {{"textDocument", {{"uri", handlers}}}, {"position", {{"line", 0}, {"character", 0}}}}}});
+  ASSERT_TRUE(session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 4; }));
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
+
+  std::vector<json> received = standin_log();
+  ASSERT_FALSE(received.empty());
+  pid_t standin_pid = received[0]["pid"].get<pid_t>();
+  EXPECT_FALSE(process_exists(standin_pid));
+  const json& initialize = received[0]["message"];
+  EXPECT_EQ(initialize["id"], "vantrel:init");
+  EXPECT_EQ(initialize["params"]["processId"], server_pid);
+  EXPECT_EQ(received[1]["message"]["id"], "standin-config");
+  EXPECT_EQ(received[1]["message"]["result"], (json{nullptr, nullptr, nullptr}));
+  int initialized = 0;
+  bool did_open = false, shutdown_forwarded = false;
+  for (const json& entry : received) {
+    const json& m = entry["message"];
+    if (is_method(m, "initialized")) {
+      ++initialized;
+      EXPECT_EQ(m["params"], json::object());
+    }
+    if (is_method(m, "textDocument/didOpen")) did_open = true;
+    EXPECT_NE(m.value("id", json()), "vantrel:register-watchers");  // the proxy's own answer stays with it
+    if (is_method(m, "shutdown")) shutdown_forwarded = m["id"] == "vantrel:shutdown";
+  }
+  EXPECT_EQ(initialized, 1);  // the proxy's own, not the editor's
+  EXPECT_TRUE(did_open);
+  EXPECT_TRUE(shutdown_forwarded);
+}
+
+TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {
+  auto session = start({{"STANDIN_EXIT_AFTER", "3"}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  session->send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "custom/never"}, {"params", json::object()}});
+  auto in_flight = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 2; });
+  ASSERT_TRUE(in_flight);
+  EXPECT_EQ((*in_flight)["error"], (json{{"code", -32603}, {"message", "rust-analyzer exited; retry shortly"}}));
+  auto message = session->next_matching([](const json& m) { return is_method(m, "window/showMessage"); });
+  ASSERT_TRUE(message);
+  EXPECT_EQ((*message)["params"],
+            (json{{"type", 1},
+                  {"message",
+                   "vantrel: rust-analyzer unavailable (rust-analyzer is crash-looping; not respawning yet); running "
+                   "degraded"}}));
+  pid_t standin_pid = standin_log().at(0)["pid"].get<pid_t>();
+  EXPECT_FALSE(process_exists(standin_pid));  // killed and reaped before the message went out
+
+  // From now on the proxy answers itself.
+  session->send({{"jsonrpc", "2.0"}, {"id", 3}, {"method", "textDocument/completion"}, {"params", json::object()}});
+  auto completion = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
+  ASSERT_TRUE(completion);
+  EXPECT_EQ((*completion)["error"]["code"], -32601);
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
+}
+
+TEST_F(ProxyTest, ACrashAfterTheGuardRespawnsAndReplaysOpenRustDocuments) {
+  auto session = start({{"STANDIN_EXIT_AFTER", "11"}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  session->send({{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params",
+                  {{"textDocument",
+                    {{"uri", uri("crates/api/src/lib.rs")}, {"languageId", "rust"}, {"version", 7}, {"text", "mod handlers;\n// unsaved\n"}}}}}});
+  session->send({{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params",
+                  {{"textDocument",
+                    {{"uri", uri("app/src/main.ts")}, {"languageId", "typescript"}, {"version", 1}, {"text", "export {};\n"}}}}}});
+  auto message = session->next_matching([](const json& m) { return is_method(m, "window/showMessage"); });
+  ASSERT_TRUE(message);
+  EXPECT_EQ((*message)["params"], (json{{"type", 2}, {"message", "vantrel: rust-analyzer crashed and was restarted"}}));
+  // The new child answers; by then it has logged the replayed documents.
+  session->send({{"jsonrpc", "2.0"},
+                 {"id", 9},
+                 {"method", "textDocument/hover"},
+                 {"params", {{"textDocument", {{"uri", uri("crates/api/src/lib.rs")}}}, {"position", {{"line", 0}, {"character", 0}}}}}});
+  auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 9; });
+  ASSERT_TRUE(hover);
+  EXPECT_EQ((*hover)["result"]["contents"]["value"], "standin hover");
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
+
+  std::vector<json> received = standin_log();
+  pid_t first = received.at(0)["pid"].get<pid_t>();
+  std::vector<json> replayed;
+  pid_t second = 0;
+  for (const json& entry : received) {
+    if (entry["pid"].get<pid_t>() == first) continue;
+    second = entry["pid"].get<pid_t>();
+    if (is_method(entry["message"], "textDocument/didOpen")) replayed.push_back(entry["message"]["params"]);
+  }
+  ASSERT_NE(second, 0);
+  ASSERT_EQ(replayed.size(), 1u);  // the TypeScript document is not sent
+  EXPECT_EQ(replayed[0]["textDocument"], (json{{"uri", uri("crates/api/src/lib.rs")},
+                                               {"languageId", "rust"},
+                                               {"version", 7},
+                                               {"text", "mod handlers;\n// unsaved\n"}}));
+  EXPECT_FALSE(process_exists(first));
+  EXPECT_FALSE(process_exists(second));
+}
+
+TEST_F(ProxyTest, AChildThatCannotStartLeavesTheProxyDegraded) {
+  ::setenv("VANTREL_RUST_ANALYZER", "/nonexistent/rust-analyzer", 1);
+  LspSession session({"lsp", "--rust-analyzer", "/also/ignored"}, workspace_->root());
+  ::unsetenv("VANTREL_RUST_ANALYZER");
+  session.send(initialize_request());
+  auto init = session.next();
+  ASSERT_TRUE(init);
+  EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
+  session.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  auto message = session.next_matching([](const json& m) { return is_method(m, "window/showMessage"); });
+  ASSERT_TRUE(message);
+  EXPECT_EQ((*message)["params"],
+            (json{{"type", 1},
+                  {"message",
+                   "vantrel: failed to start rust-analyzer (failed to spawn `/nonexistent/rust-analyzer`: No such file "
+                   "or directory); running degraded"}}));
+  EXPECT_EQ(session.finish(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::ls::testing

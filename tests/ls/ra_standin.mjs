@@ -1,0 +1,80 @@
+#!/usr/bin/env node
+// A scripted stand-in for rust-analyzer, so that the proxy's tests can watch
+// what it forwards. It speaks framed JSON-RPC on stdin/stdout and appends
+// every message it receives, with its own pid, to $STANDIN_LOG (one JSON
+// object a line). Behaviour from the environment:
+//   STANDIN_CONFIG_ITEMS=N  ask "workspace/configuration" with N items before
+//                           answering initialize
+//   STANDIN_EXIT_AFTER=S    exit with status 3 after S seconds
+// Answers: initialize with fixed capabilities, hover/references/rename with
+// fixed results, shutdown with null; "custom/never" is never answered. A
+// didOpen is answered with one published diagnostic for that document.
+import { appendFileSync } from "node:fs";
+
+const log = process.env.STANDIN_LOG;
+const record = (message) => {
+  if (log) appendFileSync(log, JSON.stringify({ pid: process.pid, message }) + "\n");
+};
+const send = (message) => {
+  const body = Buffer.from(JSON.stringify({ jsonrpc: "2.0", ...message }), "utf8");
+  process.stdout.write(`Content-Length: ${body.length}\r\n\r\n`);
+  process.stdout.write(body);
+};
+
+if (process.env.STANDIN_EXIT_AFTER) {
+  setTimeout(() => process.exit(3), Number(process.env.STANDIN_EXIT_AFTER) * 1000);
+}
+
+let pendingInit = null;
+const handle = (message) => {
+  record(message);
+  const { id, method, params } = message;
+  if (method === "initialize") {
+    const items = Number(process.env.STANDIN_CONFIG_ITEMS || 0);
+    if (items > 0) {
+      pendingInit = id;
+      send({ id: "standin-config", method: "workspace/configuration", params: { items: Array(items).fill({ section: "rust-analyzer" }) } });
+      return;
+    }
+    send({ id, result: { capabilities: { hoverProvider: true, definitionProvider: true }, serverInfo: { name: "standin" } } });
+  } else if (id === "standin-config" && method === undefined) {
+    send({ id: pendingInit, result: { capabilities: { hoverProvider: true, definitionProvider: true }, serverInfo: { name: "standin" } } });
+  } else if (method === "textDocument/hover") {
+    send({ id, result: { contents: { kind: "markdown", value: "standin hover" } } });
+  } else if (method === "textDocument/references") {
+    send({ id, result: [{ uri: params.textDocument.uri, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } } }] });
+  } else if (method === "textDocument/rename") {
+    send({ id, result: { changes: {} } });
+  } else if (method === "shutdown") {
+    send({ id, result: null });
+  } else if (method === "exit") {
+    process.exit(0);
+  } else if (method === "textDocument/didOpen") {
+    send({
+      method: "textDocument/publishDiagnostics",
+      params: {
+        uri: params.textDocument.uri,
+        version: params.textDocument.version,
+        diagnostics: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } }, message: "standin diagnostic", source: "rust-analyzer" }],
+      },
+    });
+  } else if (id !== undefined && method !== undefined && method !== "custom/never") {
+    send({ id, result: null });
+  }
+};
+
+let buffer = Buffer.alloc(0);
+process.stdin.on("data", (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  for (;;) {
+    const end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    const match = /Content-Length: *(\d+)/i.exec(buffer.subarray(0, end).toString("utf8"));
+    const length = Number(match[1]);
+    if (buffer.length < end + 4 + length) return;
+    const body = buffer.subarray(end + 4, end + 4 + length).toString("utf8");
+    buffer = buffer.subarray(end + 4 + length);
+    handle(JSON.parse(body));
+  }
+});
+process.stdin.on("end", () => process.exit(0));
