@@ -3,8 +3,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DIST ?= dist
 
-.PHONY: deps build test asan demo bench clean
+.PHONY: deps build install package test asan demo bench clean
 
 deps:
 	scripts/bootstrap
@@ -13,7 +15,18 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# Installs the stripped binary as $(PREFIX)/bin/vantrel (and its license
+# under share/doc/vantrel); it needs nothing from this checkout afterwards.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# Every artefact a release publishes, in $(DIST)/: the Debian package and the
+# npm tarballs (see scripts/package).
+package: build
+	scripts/package $(BUILD) $(DIST)
+
+# The end-to-end tests install the artefacts of `make package`.
+test: package
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan: deps
@@ -41,4 +54,4 @@ demo: deps
 	./$(BUILD)/vantrel --root examples/bookshop check --unused
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DIST) packages/effect-runtime/dist
