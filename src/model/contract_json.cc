@@ -3,8 +3,8 @@
 // The writer is our own rather than a JSON library's dump: the file format
 // fixes escaping and layout byte for byte, and a library's choices there (hex
 // case, which characters it escapes, what it does with odd UTF-8) are not ours
-// to depend on. Reading goes through nlohmann::json, where those choices do
-// not matter.
+// to depend on. Reading is our own too (contract_json_parse.cc), for speed:
+// `vantrel diff` reads a whole contract.json on every run.
 #include "model/contract_json.h"
 
 #include <cstdio>
