@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/contract_json.h"
+#include "model/contract_json_fields.h"
 #include "model/contract_json_parse.h"
 
 namespace vantrel::model {
@@ -81,23 +82,23 @@ class Reader {
     if (!error) error = path.text() + ": " + std::string(what);
   }
 
-  /// Reads the member `key` of the object `obj` with `read_value(reader,
-  /// value, path)`; a missing member is an error unless `Optional` is asked.
+  /// Reads the member `key` of the object `obj` with `read_one(reader,
+  /// value, path)`; a missing member is an error.
   template <class ReadValue>
-  auto field(const Json& obj, std::string_view key, const Path& path, ReadValue read_value)
-      -> decltype(read_value(*this, obj, path)) {
+  auto field(const Json& obj, std::string_view key, const Path& path, ReadValue read_one)
+      -> decltype(read_one(*this, obj, path)) {
     const Json* value = find(obj, key, path, true);
     if (!value) return {};
-    return read_value(*this, *value, path.member(key));
+    return read_one(*this, *value, path.member(key));
   }
 
   /// Like `field`, but a missing member gives nothing.
   template <class ReadValue>
-  auto optional_field(const Json& obj, std::string_view key, const Path& path, ReadValue read_value)
-      -> std::optional<decltype(read_value(*this, obj, path))> {
+  auto optional_field(const Json& obj, std::string_view key, const Path& path, ReadValue read_one)
+      -> std::optional<decltype(read_one(*this, obj, path))> {
     const Json* value = find(obj, key, path, false);
     if (!value) return std::nullopt;
-    return read_value(*this, *value, path.member(key));
+    return read_one(*this, *value, path.member(key));
   }
 
   /// The tag and payload of a one-key object, as variants with a payload are
@@ -180,37 +181,70 @@ auto read_enum(Reader& r, const Json& j, const Path& path) {
   return kAll[0];
 }
 
-template <class ReadOne>
-auto read_list(ReadOne read_one) {
-  return [read_one](Reader& r, const Json& j, const Path& path) {
-    std::vector<decltype(read_one(r, j, path))> out;
-    if (j.kind != JsonKind::Array) {
-      r.fail(path, "expected an array");
-      return out;
-    }
-    out.reserve(j.size);
-    const Json* element = j.first_child();
-    for (size_t i = 0; i < j.size && !r.error; ++i, element = element->next()) {
-      out.push_back(read_one(r, *element, path.element(i)));
-    }
-    return out;
-  };
+// How each member type is read; records go through their key tables. Every
+// reader takes the value's JSON path and fills `out`.
+TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path);
+TypeShape read_type_shape(Reader& r, const Json& j, const Path& path);
+RequestBody read_request_body(Reader& r, const Json& j, const Path& path);
+SuccessBody read_success_body(Reader& r, const Json& j, const Path& path);
+
+void read_value(Reader& r, const Json& j, const Path& path, std::string& out) { out = read_string(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, SymbolId& out) { out = read_symbol_id(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, uint32_t& out) { out = read_u32(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, uint16_t& out) { out = read_u16(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, bool& out) { out = read_bool(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, Optionality& out) {
+  out = read_enum<kOptionalities, optionality_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, Transport& out) {
+  out = read_enum<kTransports, transport_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, HttpMethod& out) {
+  out = read_enum<kHttpMethods, http_method_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, TypeExpr& out) { out = read_type_expr(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, TypeShape& out) { out = read_type_shape(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, RequestBody& out) { out = read_request_body(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, SuccessBody& out) { out = read_success_body(r, j, path); }
+template <class T>
+void read_value(Reader& r, const Json& j, const Path& path, std::vector<T>& out);
+template <contract_json::Record R>
+void read_value(Reader& r, const Json& j, const Path& path, R& out);
+
+/// `read_value` as a function that returns the value, for `Reader::field`.
+template <class T>
+T read_as(Reader& r, const Json& j, const Path& path) {
+  T out{};
+  read_value(r, j, path, out);
+  return out;
 }
 
-Span read_span(Reader& r, const Json& j, const Path& path) {
-  Span span;
-  span.file = r.field(j, "file", path, read_string);
-  span.start = r.field(j, "start", path, read_u32);
-  span.end = r.field(j, "end", path, read_u32);
-  return span;
+template <class T>
+void read_value(Reader& r, const Json& j, const Path& path, std::vector<T>& out) {
+  if (j.kind != JsonKind::Array) {
+    r.fail(path, "expected an array");
+    return;
+  }
+  out.reserve(j.size);
+  const Json* element = j.first_child();
+  for (size_t i = 0; i < j.size && !r.error; ++i, element = element->next()) {
+    out.push_back(read_as<T>(r, *element, path.element(i)));
+  }
 }
 
-DeclSpans read_decl_spans(Reader& r, const Json& j, const Path& path) {
-  DeclSpans spans;
-  spans.name = r.field(j, "name", path, read_span);
-  spans.full = r.field(j, "full", path, read_span);
-  spans.attr = r.optional_field(j, "attr", path, read_span);
-  return spans;
+template <contract_json::Record R>
+void read_value(Reader& r, const Json& j, const Path& path, R& out) {
+  contract_json::for_each_key<R>([&](const auto& key) {
+    auto& member = out.*key.member;
+    using Member = std::decay_t<decltype(member)>;
+    if constexpr (contract_json::kIsOptional<Member>) {
+      member = r.optional_field(j, key.name, path, read_as<typename Member::value_type>);
+    } else if (key.omitted_when_default) {
+      member = r.optional_field(j, key.name, path, read_as<Member>).value_or(Member{});
+    } else {
+      member = r.field(j, key.name, path, read_as<Member>);
+    }
+  });
 }
 
 TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path) {
@@ -235,95 +269,19 @@ TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path) {
   return {};
 }
 
-Field read_field(Reader& r, const Json& j, const Path& path) {
-  Field field;
-  field.id = r.field(j, "id", path, read_symbol_id);
-  field.rust_name = r.field(j, "rust_name", path, read_string);
-  field.wire_name = r.field(j, "wire_name", path, read_string);
-  field.ty = r.field(j, "ty", path, read_type_expr);
-  field.optionality = r.field(j, "optionality", path, read_enum<kOptionalities, optionality_name>);
-  field.docs = r.optional_field(j, "docs", path, read_string);
-  field.spans = r.field(j, "spans", path, read_decl_spans);
-  return field;
-}
-
-EnumVariant read_enum_variant(Reader& r, const Json& j, const Path& path) {
-  EnumVariant variant;
-  variant.id = r.field(j, "id", path, read_symbol_id);
-  variant.rust_name = r.field(j, "rust_name", path, read_string);
-  variant.wire_name = r.field(j, "wire_name", path, read_string);
-  variant.fields = r.field(j, "fields", path, read_list(read_field));
-  variant.docs = r.optional_field(j, "docs", path, read_string);
-  variant.spans = r.field(j, "spans", path, read_decl_spans);
-  return variant;
-}
-
 TypeShape read_type_shape(Reader& r, const Json& j, const Path& path) {
   auto tagged = r.tagged(j, path);
   if (!tagged) return {};
   std::string_view tag = tagged->first;
   const Json& payload = *tagged->second;
   Path inner = path.member(tag);
-  if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_list(read_field))}};
+  if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_as<std::vector<Field>>)}};
   if (tag == "Enum") {
-    return TypeShape{TypeShape::Enum{r.field(payload, "variants", inner, read_list(read_enum_variant))}};
+    return TypeShape{TypeShape::Enum{r.field(payload, "variants", inner, read_as<std::vector<EnumVariant>>)}};
   }
   if (tag == "Newtype") return TypeShape{TypeShape::Newtype{read_type_expr(r, payload, inner)}};
   r.fail(path, "unknown variant \"" + std::string(tag) + "\"");
   return {};
-}
-
-TypeDecl read_type_decl(Reader& r, const Json& j, const Path& path) {
-  TypeDecl decl;
-  decl.id = r.field(j, "id", path, read_symbol_id);
-  decl.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  decl.rust_name = r.field(j, "rust_name", path, read_string);
-  decl.ts_name = r.field(j, "ts_name", path, read_string);
-  decl.shape = r.field(j, "shape", path, read_type_shape);
-  decl.docs = r.optional_field(j, "docs", path, read_string);
-  decl.spans = r.field(j, "spans", path, read_decl_spans);
-  return decl;
-}
-
-ErrorVariant read_error_variant(Reader& r, const Json& j, const Path& path) {
-  ErrorVariant variant;
-  variant.id = r.field(j, "id", path, read_symbol_id);
-  variant.rust_name = r.field(j, "rust_name", path, read_string);
-  variant.tag = r.field(j, "tag", path, read_string);
-  variant.status = r.field(j, "status", path, read_u16);
-  variant.fields = r.field(j, "fields", path, read_list(read_field));
-  variant.docs = r.optional_field(j, "docs", path, read_string);
-  variant.spans = r.field(j, "spans", path, read_decl_spans);
-  return variant;
-}
-
-ErrorDecl read_error_decl(Reader& r, const Json& j, const Path& path) {
-  ErrorDecl decl;
-  decl.id = r.field(j, "id", path, read_symbol_id);
-  decl.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  decl.rust_name = r.field(j, "rust_name", path, read_string);
-  decl.ts_name = r.field(j, "ts_name", path, read_string);
-  decl.variants = r.field(j, "variants", path, read_list(read_error_variant));
-  decl.docs = r.optional_field(j, "docs", path, read_string);
-  decl.spans = r.field(j, "spans", path, read_decl_spans);
-  return decl;
-}
-
-ErrorRef read_error_ref(Reader& r, const Json& j, const Path& path) {
-  ErrorRef ref;
-  ref.id = r.field(j, "id", path, read_symbol_id);
-  ref.name = r.field(j, "name", path, read_string);
-  return ref;
-}
-
-Param read_param(Reader& r, const Json& j, const Path& path) {
-  Param param;
-  param.id = r.field(j, "id", path, read_symbol_id);
-  param.name = r.field(j, "name", path, read_string);
-  param.ty = r.field(j, "ty", path, read_type_expr);
-  param.required = r.field(j, "required", path, read_bool);
-  param.span = r.field(j, "span", path, read_span);
-  return param;
 }
 
 RequestBody read_request_body(Reader& r, const Json& j, const Path& path) {
@@ -333,14 +291,6 @@ RequestBody read_request_body(Reader& r, const Json& j, const Path& path) {
   if (payload && tag == "Json") return RequestBody{RequestBody::Json{read_type_expr(r, *payload, path.member(tag))}};
   r.fail(path, "expected \"Binary\" or {\"Json\": type}");
   return {};
-}
-
-RequestShape read_request(Reader& r, const Json& j, const Path& path) {
-  RequestShape request;
-  request.path_params = r.field(j, "path_params", path, read_list(read_param));
-  request.query_params = r.field(j, "query_params", path, read_list(read_param));
-  request.body = r.optional_field(j, "body", path, read_request_body);
-  return request;
 }
 
 SuccessBody read_success_body(Reader& r, const Json& j, const Path& path) {
@@ -356,57 +306,13 @@ SuccessBody read_success_body(Reader& r, const Json& j, const Path& path) {
   return {};
 }
 
-SuccessChannel read_success(Reader& r, const Json& j, const Path& path) {
-  SuccessChannel success;
-  success.transport = r.field(j, "transport", path, read_enum<kTransports, transport_name>);
-  success.status = r.field(j, "status", path, read_u16);
-  success.body = r.field(j, "body", path, read_success_body);
-  return success;
-}
-
-Endpoint read_endpoint(Reader& r, const Json& j, const Path& path) {
-  Endpoint endpoint;
-  endpoint.id = r.field(j, "id", path, read_symbol_id);
-  endpoint.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  endpoint.rust_name = r.field(j, "rust_name", path, read_string);
-  endpoint.ts_module = r.field(j, "ts_module", path, read_string);
-  endpoint.ts_name = r.field(j, "ts_name", path, read_string);
-  endpoint.route = r.field(j, "route", path, read_string);
-  endpoint.method = r.field(j, "method", path, read_enum<kHttpMethods, http_method_name>);
-  endpoint.request = r.field(j, "request", path, read_request);
-  endpoint.success = r.field(j, "success", path, read_success);
-  endpoint.errors = r.field(j, "errors", path, read_list(read_error_ref));
-  endpoint.docs = r.optional_field(j, "docs", path, read_string);
-  endpoint.spans = r.field(j, "spans", path, read_decl_spans);
-  endpoint.router_mounts = r.optional_field(j, "router_mounts", path, read_list(read_span)).value_or(std::vector<Span>{});
-  endpoint.allow_unused = r.optional_field(j, "allow_unused", path, read_bool).value_or(false);
-  return endpoint;
-}
-
-PackageMeta read_package(Reader& r, const Json& j, const Path& path) {
-  PackageMeta package;
-  package.ts_package = r.field(j, "ts_package", path, read_string);
-  package.cargo_package = r.field(j, "cargo_package", path, read_string);
-  return package;
-}
-
-Contract read_contract(Reader& r, const Json& j, const Path& path) {
-  Contract contract;
-  contract.schema_version = r.field(j, "schema_version", path, read_u32);
-  contract.package = r.field(j, "package", path, read_package);
-  contract.endpoints = r.field(j, "endpoints", path, read_list(read_endpoint));
-  contract.types = r.field(j, "types", path, read_list(read_type_decl));
-  contract.errors = r.field(j, "errors", path, read_list(read_error_decl));
-  return contract;
-}
-
 }  // namespace
 
 base::Result<Contract, std::string> contract_from_json(std::string_view text) {
   auto document = parse_json(text);
   if (!document.ok()) return base::err(std::move(document.error()));
   Reader reader;
-  Contract contract = read_contract(reader, document->root(), Path{});
+  Contract contract = read_as<Contract>(reader, document->root(), Path{});
   if (reader.error) return base::err(std::move(*reader.error));
   return contract;
 }
