@@ -19,7 +19,7 @@ class JsonParser {
 
   base::Result<JsonDocument, std::string> parse() {
     if (text_.size() >= std::numeric_limits<uint32_t>::max()) return base::err(std::string("not valid JSON"));
-    doc_.chars_ = std::make_unique<char[]>(text_.size() + 1);
+    doc_.chars_ = std::make_unique_for_overwrite<char[]>(text_.size() + 1);
     buf_ = doc_.chars_.get();
     if (!text_.empty()) std::memcpy(buf_, text_.data(), text_.size());
     // Most values of a contract.json take a dozen bytes or more of text.
@@ -275,6 +275,13 @@ class JsonParser {
   bool string() {
     ++pos_;
     size_t start = pos_;
+    // Most strings are plain ASCII without escapes; the copy already holds
+    // them, so they need a scan and nothing else.
+    while (pos_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++pos_;
+    }
     size_t w = pos_;
     for (;;) {
       if (pos_ >= text_.size()) return false;
