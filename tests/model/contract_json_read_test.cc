@@ -104,7 +104,7 @@ TEST(ContractJsonReadTest, MalformedTextIsNotValidJson) {
 
 TEST(ContractJsonReadTest, NumbersAreExactAboutIntegers) {
   struct Case {
-    std::string_view number;
+    std::string number;
     std::string_view error;  // empty: reads
   };
   const std::string_view kRange = "$.schema_version: expected an integer from 0 to 4294967295";
