@@ -3,12 +3,14 @@
 // The writer is our own rather than a JSON library's dump: the file format
 // fixes escaping and layout byte for byte, and a library's choices there (hex
 // case, which characters it escapes, what it does with odd UTF-8) are not ours
-// to depend on. Reading goes through nlohmann::json, where those choices do
-// not matter.
+// to depend on. Reading is our own too (contract_json_parse.cc), for speed:
+// `vantrel diff` reads a whole contract.json on every run.
 #include "model/contract_json.h"
 
 #include <cstdio>
 #include <vector>
+
+#include "model/contract_json_fields.h"
 
 namespace vantrel::model {
 namespace {
@@ -83,50 +85,6 @@ class PrettyWriter {
   }
 };
 
-void write_span(PrettyWriter& w, const Span& span) {
-  w.begin_object();
-  w.key("file");
-  w.string(span.file);
-  w.key("start");
-  w.number(span.start);
-  w.key("end");
-  w.number(span.end);
-  w.end_object();
-}
-
-void write_decl_spans(PrettyWriter& w, const DeclSpans& spans) {
-  w.begin_object();
-  w.key("name");
-  write_span(w, spans.name);
-  w.key("full");
-  write_span(w, spans.full);
-  if (spans.attr) {
-    w.key("attr");
-    write_span(w, *spans.attr);
-  }
-  w.end_object();
-}
-
-void write_docs(PrettyWriter& w, const std::optional<std::string>& docs) {
-  if (!docs) return;
-  w.key("docs");
-  w.string(*docs);
-}
-
-void write_strings(PrettyWriter& w, const std::vector<std::string>& strings) {
-  w.begin_array();
-  for (const std::string& s : strings) w.string(s);
-  w.end_array();
-}
-
-template <class T, class WriteOne>
-void write_list(PrettyWriter& w, const std::vector<T>& items, WriteOne write_one) {
-  w.begin_array();
-  for (const T& item : items) write_one(w, item);
-  w.end_array();
-}
-
-void write_type_expr(PrettyWriter& w, const TypeExpr& ty);
 
 /// {"Name": payload} for a variant with one payload.
 template <class WritePayload>
@@ -168,48 +126,56 @@ void write_type_expr(PrettyWriter& w, const TypeExpr& ty) {
   std::visit(Visitor{w}, ty.value);
 }
 
-void write_field(PrettyWriter& w, const Field& field) {
+// How each member type is written; records go through their key tables.
+void write_value(PrettyWriter& w, const std::string& text) { w.string(text); }
+void write_value(PrettyWriter& w, const SymbolId& id) { w.string(id.str()); }
+void write_value(PrettyWriter& w, uint32_t n) { w.number(n); }
+void write_value(PrettyWriter& w, uint16_t n) { w.number(n); }
+void write_value(PrettyWriter& w, bool b) { w.boolean(b); }
+void write_value(PrettyWriter& w, Optionality o) { w.string(optionality_name(o)); }
+void write_value(PrettyWriter& w, Transport t) { w.string(transport_name(t)); }
+void write_value(PrettyWriter& w, HttpMethod m) { w.string(http_method_name(m)); }
+void write_value(PrettyWriter& w, const TypeExpr& ty) { write_type_expr(w, ty); }
+void write_value(PrettyWriter& w, const TypeShape& shape);
+void write_value(PrettyWriter& w, const RequestBody& body);
+void write_value(PrettyWriter& w, const SuccessBody& body);
+template <contract_json::Record R>
+void write_value(PrettyWriter& w, const R& record);
+
+template <class T>
+void write_value(PrettyWriter& w, const std::vector<T>& items) {
+  w.begin_array();
+  for (const T& item : items) write_value(w, item);
+  w.end_array();
+}
+
+template <contract_json::Record R>
+void write_value(PrettyWriter& w, const R& record) {
   w.begin_object();
-  w.key("id");
-  w.string(field.id.str());
-  w.key("rust_name");
-  w.string(field.rust_name);
-  w.key("wire_name");
-  w.string(field.wire_name);
-  w.key("ty");
-  write_type_expr(w, field.ty);
-  w.key("optionality");
-  w.string(optionality_name(field.optionality));
-  write_docs(w, field.docs);
-  w.key("spans");
-  write_decl_spans(w, field.spans);
+  contract_json::for_each_key<R>([&](const auto& key) {
+    const auto& member = record.*key.member;
+    using Member = std::decay_t<decltype(member)>;
+    if constexpr (contract_json::kIsOptional<Member>) {
+      if (!member) return;
+      w.key(key.name);
+      write_value(w, *member);
+    } else {
+      if (key.omitted_when_default && member == Member{}) return;
+      w.key(key.name);
+      write_value(w, member);
+    }
+  });
   w.end_object();
 }
 
-void write_enum_variant(PrettyWriter& w, const EnumVariant& variant) {
-  w.begin_object();
-  w.key("id");
-  w.string(variant.id.str());
-  w.key("rust_name");
-  w.string(variant.rust_name);
-  w.key("wire_name");
-  w.string(variant.wire_name);
-  w.key("fields");
-  write_list(w, variant.fields, write_field);
-  write_docs(w, variant.docs);
-  w.key("spans");
-  write_decl_spans(w, variant.spans);
-  w.end_object();
-}
-
-void write_type_shape(PrettyWriter& w, const TypeShape& shape) {
+void write_value(PrettyWriter& w, const TypeShape& shape) {
   struct Visitor {
     PrettyWriter& w;
     void operator()(const TypeShape::Struct& s) const {
       write_tagged(w, "Struct", [&] {
         w.begin_object();
         w.key("fields");
-        write_list(w, s.fields, write_field);
+        write_value(w, s.fields);
         w.end_object();
       });
     }
@@ -217,7 +183,7 @@ void write_type_shape(PrettyWriter& w, const TypeShape& shape) {
       write_tagged(w, "Enum", [&] {
         w.begin_object();
         w.key("variants");
-        write_list(w, e.variants, write_enum_variant);
+        write_value(w, e.variants);
         w.end_object();
       });
     }
@@ -228,85 +194,7 @@ void write_type_shape(PrettyWriter& w, const TypeShape& shape) {
   std::visit(Visitor{w}, shape.value);
 }
 
-void write_type_decl(PrettyWriter& w, const TypeDecl& decl) {
-  w.begin_object();
-  w.key("id");
-  w.string(decl.id.str());
-  w.key("rust_path");
-  write_strings(w, decl.rust_path);
-  w.key("rust_name");
-  w.string(decl.rust_name);
-  w.key("ts_name");
-  w.string(decl.ts_name);
-  w.key("shape");
-  write_type_shape(w, decl.shape);
-  write_docs(w, decl.docs);
-  w.key("spans");
-  write_decl_spans(w, decl.spans);
-  w.end_object();
-}
-
-void write_error_variant(PrettyWriter& w, const ErrorVariant& variant) {
-  w.begin_object();
-  w.key("id");
-  w.string(variant.id.str());
-  w.key("rust_name");
-  w.string(variant.rust_name);
-  w.key("tag");
-  w.string(variant.tag);
-  w.key("status");
-  w.number(variant.status);
-  w.key("fields");
-  write_list(w, variant.fields, write_field);
-  write_docs(w, variant.docs);
-  w.key("spans");
-  write_decl_spans(w, variant.spans);
-  w.end_object();
-}
-
-void write_error_decl(PrettyWriter& w, const ErrorDecl& decl) {
-  w.begin_object();
-  w.key("id");
-  w.string(decl.id.str());
-  w.key("rust_path");
-  write_strings(w, decl.rust_path);
-  w.key("rust_name");
-  w.string(decl.rust_name);
-  w.key("ts_name");
-  w.string(decl.ts_name);
-  w.key("variants");
-  write_list(w, decl.variants, write_error_variant);
-  write_docs(w, decl.docs);
-  w.key("spans");
-  write_decl_spans(w, decl.spans);
-  w.end_object();
-}
-
-void write_error_ref(PrettyWriter& w, const ErrorRef& ref) {
-  w.begin_object();
-  w.key("id");
-  w.string(ref.id.str());
-  w.key("name");
-  w.string(ref.name);
-  w.end_object();
-}
-
-void write_param(PrettyWriter& w, const Param& param) {
-  w.begin_object();
-  w.key("id");
-  w.string(param.id.str());
-  w.key("name");
-  w.string(param.name);
-  w.key("ty");
-  write_type_expr(w, param.ty);
-  w.key("required");
-  w.boolean(param.required);
-  w.key("span");
-  write_span(w, param.span);
-  w.end_object();
-}
-
-void write_request_body(PrettyWriter& w, const RequestBody& body) {
+void write_value(PrettyWriter& w, const RequestBody& body) {
   if (const auto* json = std::get_if<RequestBody::Json>(&body.value)) {
     write_tagged(w, "Json", [&] { write_type_expr(w, json->ty); });
   } else {
@@ -314,20 +202,7 @@ void write_request_body(PrettyWriter& w, const RequestBody& body) {
   }
 }
 
-void write_request(PrettyWriter& w, const RequestShape& request) {
-  w.begin_object();
-  w.key("path_params");
-  write_list(w, request.path_params, write_param);
-  w.key("query_params");
-  write_list(w, request.query_params, write_param);
-  if (request.body) {
-    w.key("body");
-    write_request_body(w, *request.body);
-  }
-  w.end_object();
-}
-
-void write_success_body(PrettyWriter& w, const SuccessBody& body) {
+void write_value(PrettyWriter& w, const SuccessBody& body) {
   struct Visitor {
     PrettyWriter& w;
     void operator()(const SuccessBody::Empty&) const { w.string("Empty"); }
@@ -338,53 +213,6 @@ void write_success_body(PrettyWriter& w, const SuccessBody& body) {
     void operator()(const SuccessBody::Binary&) const { w.string("Binary"); }
   };
   std::visit(Visitor{w}, body.value);
-}
-
-void write_success(PrettyWriter& w, const SuccessChannel& success) {
-  w.begin_object();
-  w.key("transport");
-  w.string(transport_name(success.transport));
-  w.key("status");
-  w.number(success.status);
-  w.key("body");
-  write_success_body(w, success.body);
-  w.end_object();
-}
-
-void write_endpoint(PrettyWriter& w, const Endpoint& endpoint) {
-  w.begin_object();
-  w.key("id");
-  w.string(endpoint.id.str());
-  w.key("rust_path");
-  write_strings(w, endpoint.rust_path);
-  w.key("rust_name");
-  w.string(endpoint.rust_name);
-  w.key("ts_module");
-  w.string(endpoint.ts_module);
-  w.key("ts_name");
-  w.string(endpoint.ts_name);
-  w.key("route");
-  w.string(endpoint.route);
-  w.key("method");
-  w.string(http_method_name(endpoint.method));
-  w.key("request");
-  write_request(w, endpoint.request);
-  w.key("success");
-  write_success(w, endpoint.success);
-  w.key("errors");
-  write_list(w, endpoint.errors, write_error_ref);
-  write_docs(w, endpoint.docs);
-  w.key("spans");
-  write_decl_spans(w, endpoint.spans);
-  if (!endpoint.router_mounts.empty()) {
-    w.key("router_mounts");
-    write_list(w, endpoint.router_mounts, write_span);
-  }
-  if (endpoint.allow_unused) {
-    w.key("allow_unused");
-    w.boolean(true);
-  }
-  w.end_object();
 }
 
 }  // namespace
@@ -418,23 +246,7 @@ std::string json_quote(std::string_view text) {
 
 std::string contract_to_json(const Contract& contract) {
   PrettyWriter w;
-  w.begin_object();
-  w.key("schema_version");
-  w.number(contract.schema_version);
-  w.key("package");
-  w.begin_object();
-  w.key("ts_package");
-  w.string(contract.package.ts_package);
-  w.key("cargo_package");
-  w.string(contract.package.cargo_package);
-  w.end_object();
-  w.key("endpoints");
-  write_list(w, contract.endpoints, write_endpoint);
-  w.key("types");
-  write_list(w, contract.types, write_type_decl);
-  w.key("errors");
-  write_list(w, contract.errors, write_error_decl);
-  w.end_object();
+  write_value(w, contract);
   return w.take();
 }
 

@@ -1,159 +1,258 @@
-// Reading contract.json back into a Contract, for tests and tools that work on
-// a written contract. Lenient where the writer is strict (key order, unknown
-// keys), exact about types: a wrong type or a missing required key is an error
-// naming the JSON path of the value.
+// Reading contract.json back into a Contract, for `vantrel diff` and the
+// tests. Lenient where the writer is strict (key order, unknown keys), exact
+// about types: a wrong type or a missing required key is an error naming the
+// JSON path of the value. Of several problems the first in reading order (the
+// order of the record fields below) is the one reported.
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
-
 #include "model/contract_json.h"
+#include "model/contract_json_fields.h"
+#include "model/contract_json_parse.h"
 
 namespace vantrel::model {
 namespace {
 
-using nlohmann::json;
+using Json = JsonValue;
+
+/// Where a value sits, like "$.endpoints[0].route", as a chain of steps on
+/// the stack. It is spelled out only for an error: building the text for
+/// every value read would cost more than the reading itself.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;  // a member step, when `index` is kNoIndex
+  size_t index = kNoIndex;
+
+  static constexpr size_t kNoIndex = SIZE_MAX;
+
+  Path member(std::string_view name) const { return Path{this, name, kNoIndex}; }
+  Path element(size_t i) const { return Path{this, {}, i}; }
+
+  std::string text() const {
+    if (!parent) return "$";
+    std::string out = parent->text();
+    if (index == kNoIndex) {
+      out += '.';
+      out += key;
+    } else {
+      out += '[' + std::to_string(index) + ']';
+    }
+    return out;
+  }
+};
+
+/// The value of member `key`, or null. A key given twice counts as its last
+/// occurrence, as in a JSON object read into a map.
+const Json* find_member(const Json& obj, std::string_view key) {
+  const Json* found = nullptr;
+  const Json* k = obj.first_child();
+  for (uint32_t i = 0; i < obj.size; ++i) {
+    const Json* value = k + 1;
+    if (k->string() == key) found = value;
+    k = value->next();
+  }
+  return found;
+}
+
+/// The one key of an object that has exactly one distinct key, and its
+/// (last) value; null for any other value.
+const Json* only_member(const Json& obj, std::string_view* key) {
+  if (obj.kind != JsonKind::Object || obj.size == 0) return nullptr;
+  const Json* k = obj.first_child();
+  *key = k->string();
+  const Json* value = nullptr;
+  for (uint32_t i = 0; i < obj.size; ++i) {
+    if (k->string() != *key) return nullptr;
+    value = k + 1;
+    k = value->next();
+  }
+  return value;
+}
+
+bool is_string(const Json& j, std::string_view text) {
+  return j.kind == JsonKind::String && j.string() == text;
+}
 
 /// Walks a parsed document and remembers the first problem it meets. After a
 /// failure every read returns a default value, so callers need no checks.
-/// A "path" names the value being read, like "$.endpoints[0].route".
 class Reader {
  public:
   std::optional<std::string> error;
 
-  void fail(const std::string& path, std::string_view what) {
-    if (!error) error = path + ": " + std::string(what);
+  void fail(const Path& path, std::string_view what) {
+    if (!error) error = path.text() + ": " + std::string(what);
   }
 
-  /// Reads the member `key` of the object `obj` with `read_value(reader,
-  /// value, path)`; a missing member is an error unless `Optional` is asked.
+  /// Reads the member `key` of the object `obj` with `read_one(reader,
+  /// value, path)`; a missing member is an error.
   template <class ReadValue>
-  auto field(const json& obj, std::string_view key, const std::string& path, ReadValue read_value)
-      -> decltype(read_value(*this, obj, path)) {
-    const json* value = find(obj, key, path, true);
+  auto field(const Json& obj, std::string_view key, const Path& path, ReadValue read_one)
+      -> decltype(read_one(*this, obj, path)) {
+    const Json* value = find(obj, key, path, true);
     if (!value) return {};
-    return read_value(*this, *value, path + "." + std::string(key));
+    return read_one(*this, *value, path.member(key));
   }
 
   /// Like `field`, but a missing member gives nothing.
   template <class ReadValue>
-  auto optional_field(const json& obj, std::string_view key, const std::string& path, ReadValue read_value)
-      -> std::optional<decltype(read_value(*this, obj, path))> {
-    const json* value = find(obj, key, path, false);
+  auto optional_field(const Json& obj, std::string_view key, const Path& path, ReadValue read_one)
+      -> std::optional<decltype(read_one(*this, obj, path))> {
+    const Json* value = find(obj, key, path, false);
     if (!value) return std::nullopt;
-    return read_value(*this, *value, path + "." + std::string(key));
+    return read_one(*this, *value, path.member(key));
   }
 
   /// The tag and payload of a one-key object, as variants with a payload are
   /// written; nothing (and an error) for any other value.
-  std::optional<std::pair<std::string, const json*>> tagged(const json& j, const std::string& path) {
-    if (!j.is_object() || j.size() != 1) {
+  std::optional<std::pair<std::string_view, const Json*>> tagged(const Json& j, const Path& path) {
+    std::string_view tag;
+    const Json* payload = only_member(j, &tag);
+    if (!payload) {
       fail(path, "expected an object with one key");
       return std::nullopt;
     }
-    return std::make_pair(j.begin().key(), &j.begin().value());
+    return std::make_pair(tag, payload);
   }
 
  private:
-  const json* find(const json& obj, std::string_view key, const std::string& path, bool required) {
+  const Json* find(const Json& obj, std::string_view key, const Path& path, bool required) {
     if (error) return nullptr;
-    if (!obj.is_object()) {
+    if (obj.kind != JsonKind::Object) {
       fail(path, "expected an object");
       return nullptr;
     }
-    auto it = obj.find(key);
-    if (it == obj.end()) {
+    const Json* value = find_member(obj, key);
+    if (!value) {
       if (required) fail(path, "missing key \"" + std::string(key) + "\"");
       return nullptr;
     }
-    return &*it;
+    return value;
   }
 };
 
-std::string read_string(Reader& r, const json& j, const std::string& path) {
-  if (!j.is_string()) {
+std::string read_string(Reader& r, const Json& j, const Path& path) {
+  if (j.kind != JsonKind::String) {
     r.fail(path, "expected a string");
     return {};
   }
-  return j.get<std::string>();
+  return std::string(j.string());
 }
 
-SymbolId read_symbol_id(Reader& r, const json& j, const std::string& path) {
+SymbolId read_symbol_id(Reader& r, const Json& j, const Path& path) {
   return SymbolId(read_string(r, j, path));
 }
 
-bool read_bool(Reader& r, const json& j, const std::string& path) {
-  if (!j.is_boolean()) {
+bool read_bool(Reader& r, const Json& j, const Path& path) {
+  if (j.kind != JsonKind::True && j.kind != JsonKind::False) {
     r.fail(path, "expected true or false");
     return false;
   }
-  return j.get<bool>();
+  return j.kind == JsonKind::True;
 }
 
 template <uint64_t kMax>
-uint64_t read_unsigned(Reader& r, const json& j, const std::string& path) {
-  if (!j.is_number_unsigned() || j.get<uint64_t>() > kMax) {
+uint64_t read_unsigned(Reader& r, const Json& j, const Path& path) {
+  if (j.kind != JsonKind::Unsigned || j.number > kMax) {
     r.fail(path, "expected an integer from 0 to " + std::to_string(kMax));
     return 0;
   }
-  return j.get<uint64_t>();
+  return j.number;
 }
 
-uint32_t read_u32(Reader& r, const json& j, const std::string& path) {
+uint32_t read_u32(Reader& r, const Json& j, const Path& path) {
   return static_cast<uint32_t>(read_unsigned<UINT32_MAX>(r, j, path));
 }
 
-uint16_t read_u16(Reader& r, const json& j, const std::string& path) {
+uint16_t read_u16(Reader& r, const Json& j, const Path& path) {
   return static_cast<uint16_t>(read_unsigned<UINT16_MAX>(r, j, path));
 }
 
 /// An enumeration written as its variant name.
 template <auto& kAll, auto kName>
-auto read_enum(Reader& r, const json& j, const std::string& path) {
-  std::string text = read_string(r, j, path);
+auto read_enum(Reader& r, const Json& j, const Path& path) {
+  if (j.kind != JsonKind::String) {
+    r.fail(path, "expected a string");
+    return kAll[0];
+  }
+  std::string_view text = j.string();
   for (auto value : kAll) {
     if (kName(value) == text) return value;
   }
-  if (j.is_string()) r.fail(path, "unknown variant \"" + text + "\"");
+  r.fail(path, "unknown variant \"" + std::string(text) + "\"");
   return kAll[0];
 }
 
-template <class ReadOne>
-auto read_list(ReadOne read_one) {
-  return [read_one](Reader& r, const json& j, const std::string& path) {
-    std::vector<decltype(read_one(r, j, path))> out;
-    if (!j.is_array()) {
-      r.fail(path, "expected an array");
-      return out;
+// How each member type is read; records go through their key tables. Every
+// reader takes the value's JSON path and fills `out`.
+TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path);
+TypeShape read_type_shape(Reader& r, const Json& j, const Path& path);
+RequestBody read_request_body(Reader& r, const Json& j, const Path& path);
+SuccessBody read_success_body(Reader& r, const Json& j, const Path& path);
+
+void read_value(Reader& r, const Json& j, const Path& path, std::string& out) { out = read_string(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, SymbolId& out) { out = read_symbol_id(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, uint32_t& out) { out = read_u32(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, uint16_t& out) { out = read_u16(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, bool& out) { out = read_bool(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, Optionality& out) {
+  out = read_enum<kOptionalities, optionality_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, Transport& out) {
+  out = read_enum<kTransports, transport_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, HttpMethod& out) {
+  out = read_enum<kHttpMethods, http_method_name>(r, j, path);
+}
+void read_value(Reader& r, const Json& j, const Path& path, TypeExpr& out) { out = read_type_expr(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, TypeShape& out) { out = read_type_shape(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, RequestBody& out) { out = read_request_body(r, j, path); }
+void read_value(Reader& r, const Json& j, const Path& path, SuccessBody& out) { out = read_success_body(r, j, path); }
+template <class T>
+void read_value(Reader& r, const Json& j, const Path& path, std::vector<T>& out);
+template <contract_json::Record R>
+void read_value(Reader& r, const Json& j, const Path& path, R& out);
+
+/// `read_value` as a function that returns the value, for `Reader::field`.
+template <class T>
+T read_as(Reader& r, const Json& j, const Path& path) {
+  T out{};
+  read_value(r, j, path, out);
+  return out;
+}
+
+template <class T>
+void read_value(Reader& r, const Json& j, const Path& path, std::vector<T>& out) {
+  if (j.kind != JsonKind::Array) {
+    r.fail(path, "expected an array");
+    return;
+  }
+  out.reserve(j.size);
+  const Json* element = j.first_child();
+  for (size_t i = 0; i < j.size && !r.error; ++i, element = element->next()) {
+    out.push_back(read_as<T>(r, *element, path.element(i)));
+  }
+}
+
+template <contract_json::Record R>
+void read_value(Reader& r, const Json& j, const Path& path, R& out) {
+  contract_json::for_each_key<R>([&](const auto& key) {
+    auto& member = out.*key.member;
+    using Member = std::decay_t<decltype(member)>;
+    if constexpr (contract_json::kIsOptional<Member>) {
+      member = r.optional_field(j, key.name, path, read_as<typename Member::value_type>);
+    } else if (key.omitted_when_default) {
+      member = r.optional_field(j, key.name, path, read_as<Member>).value_or(Member{});
+    } else {
+      member = r.field(j, key.name, path, read_as<Member>);
     }
-    for (size_t i = 0; i < j.size() && !r.error; ++i) {
-      out.push_back(read_one(r, j[i], path + "[" + std::to_string(i) + "]"));
-    }
-    return out;
-  };
+  });
 }
 
-Span read_span(Reader& r, const json& j, const std::string& path) {
-  Span span;
-  span.file = r.field(j, "file", path, read_string);
-  span.start = r.field(j, "start", path, read_u32);
-  span.end = r.field(j, "end", path, read_u32);
-  return span;
-}
-
-DeclSpans read_decl_spans(Reader& r, const json& j, const std::string& path) {
-  DeclSpans spans;
-  spans.name = r.field(j, "name", path, read_span);
-  spans.full = r.field(j, "full", path, read_span);
-  spans.attr = r.optional_field(j, "attr", path, read_span);
-  return spans;
-}
-
-TypeExpr read_type_expr(Reader& r, const json& j, const std::string& path) {
+TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path) {
   auto tagged = r.tagged(j, path);
   if (!tagged) return {};
-  const std::string& tag = tagged->first;
-  const json& payload = *tagged->second;
-  std::string inner = path + "." + tag;
+  std::string_view tag = tagged->first;
+  const Json& payload = *tagged->second;
+  Path inner = path.member(tag);
   if (tag == "Primitive") return TypeExpr::primitive(read_enum<kPrimitives, primitive_name>(r, payload, inner));
   if (tag == "External") return TypeExpr::external(read_enum<kExternalTypes, external_type_name>(r, payload, inner));
   if (tag == "Option") return TypeExpr::option(read_type_expr(r, payload, inner));
@@ -166,182 +265,54 @@ TypeExpr read_type_expr(Reader& r, const json& j, const std::string& path) {
     TypeExpr key = r.field(payload, "key", inner, read_type_expr);
     return TypeExpr::map(std::move(key), r.field(payload, "value", inner, read_type_expr));
   }
-  r.fail(path, "unknown variant \"" + tag + "\"");
+  r.fail(path, "unknown variant \"" + std::string(tag) + "\"");
   return {};
 }
 
-Field read_field(Reader& r, const json& j, const std::string& path) {
-  Field field;
-  field.id = r.field(j, "id", path, read_symbol_id);
-  field.rust_name = r.field(j, "rust_name", path, read_string);
-  field.wire_name = r.field(j, "wire_name", path, read_string);
-  field.ty = r.field(j, "ty", path, read_type_expr);
-  field.optionality = r.field(j, "optionality", path, read_enum<kOptionalities, optionality_name>);
-  field.docs = r.optional_field(j, "docs", path, read_string);
-  field.spans = r.field(j, "spans", path, read_decl_spans);
-  return field;
-}
-
-EnumVariant read_enum_variant(Reader& r, const json& j, const std::string& path) {
-  EnumVariant variant;
-  variant.id = r.field(j, "id", path, read_symbol_id);
-  variant.rust_name = r.field(j, "rust_name", path, read_string);
-  variant.wire_name = r.field(j, "wire_name", path, read_string);
-  variant.fields = r.field(j, "fields", path, read_list(read_field));
-  variant.docs = r.optional_field(j, "docs", path, read_string);
-  variant.spans = r.field(j, "spans", path, read_decl_spans);
-  return variant;
-}
-
-TypeShape read_type_shape(Reader& r, const json& j, const std::string& path) {
+TypeShape read_type_shape(Reader& r, const Json& j, const Path& path) {
   auto tagged = r.tagged(j, path);
   if (!tagged) return {};
-  const std::string& tag = tagged->first;
-  const json& payload = *tagged->second;
-  std::string inner = path + "." + tag;
-  if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_list(read_field))}};
+  std::string_view tag = tagged->first;
+  const Json& payload = *tagged->second;
+  Path inner = path.member(tag);
+  if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_as<std::vector<Field>>)}};
   if (tag == "Enum") {
-    return TypeShape{TypeShape::Enum{r.field(payload, "variants", inner, read_list(read_enum_variant))}};
+    return TypeShape{TypeShape::Enum{r.field(payload, "variants", inner, read_as<std::vector<EnumVariant>>)}};
   }
   if (tag == "Newtype") return TypeShape{TypeShape::Newtype{read_type_expr(r, payload, inner)}};
-  r.fail(path, "unknown variant \"" + tag + "\"");
+  r.fail(path, "unknown variant \"" + std::string(tag) + "\"");
   return {};
 }
 
-TypeDecl read_type_decl(Reader& r, const json& j, const std::string& path) {
-  TypeDecl decl;
-  decl.id = r.field(j, "id", path, read_symbol_id);
-  decl.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  decl.rust_name = r.field(j, "rust_name", path, read_string);
-  decl.ts_name = r.field(j, "ts_name", path, read_string);
-  decl.shape = r.field(j, "shape", path, read_type_shape);
-  decl.docs = r.optional_field(j, "docs", path, read_string);
-  decl.spans = r.field(j, "spans", path, read_decl_spans);
-  return decl;
-}
-
-ErrorVariant read_error_variant(Reader& r, const json& j, const std::string& path) {
-  ErrorVariant variant;
-  variant.id = r.field(j, "id", path, read_symbol_id);
-  variant.rust_name = r.field(j, "rust_name", path, read_string);
-  variant.tag = r.field(j, "tag", path, read_string);
-  variant.status = r.field(j, "status", path, read_u16);
-  variant.fields = r.field(j, "fields", path, read_list(read_field));
-  variant.docs = r.optional_field(j, "docs", path, read_string);
-  variant.spans = r.field(j, "spans", path, read_decl_spans);
-  return variant;
-}
-
-ErrorDecl read_error_decl(Reader& r, const json& j, const std::string& path) {
-  ErrorDecl decl;
-  decl.id = r.field(j, "id", path, read_symbol_id);
-  decl.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  decl.rust_name = r.field(j, "rust_name", path, read_string);
-  decl.ts_name = r.field(j, "ts_name", path, read_string);
-  decl.variants = r.field(j, "variants", path, read_list(read_error_variant));
-  decl.docs = r.optional_field(j, "docs", path, read_string);
-  decl.spans = r.field(j, "spans", path, read_decl_spans);
-  return decl;
-}
-
-ErrorRef read_error_ref(Reader& r, const json& j, const std::string& path) {
-  ErrorRef ref;
-  ref.id = r.field(j, "id", path, read_symbol_id);
-  ref.name = r.field(j, "name", path, read_string);
-  return ref;
-}
-
-Param read_param(Reader& r, const json& j, const std::string& path) {
-  Param param;
-  param.id = r.field(j, "id", path, read_symbol_id);
-  param.name = r.field(j, "name", path, read_string);
-  param.ty = r.field(j, "ty", path, read_type_expr);
-  param.required = r.field(j, "required", path, read_bool);
-  param.span = r.field(j, "span", path, read_span);
-  return param;
-}
-
-RequestBody read_request_body(Reader& r, const json& j, const std::string& path) {
-  if (j == "Binary") return RequestBody{RequestBody::Binary{}};
-  if (j.is_object() && j.size() == 1 && j.contains("Json")) {
-    return RequestBody{RequestBody::Json{read_type_expr(r, j["Json"], path + ".Json")}};
-  }
+RequestBody read_request_body(Reader& r, const Json& j, const Path& path) {
+  if (is_string(j, "Binary")) return RequestBody{RequestBody::Binary{}};
+  std::string_view tag;
+  const Json* payload = only_member(j, &tag);
+  if (payload && tag == "Json") return RequestBody{RequestBody::Json{read_type_expr(r, *payload, path.member(tag))}};
   r.fail(path, "expected \"Binary\" or {\"Json\": type}");
   return {};
 }
 
-RequestShape read_request(Reader& r, const json& j, const std::string& path) {
-  RequestShape request;
-  request.path_params = r.field(j, "path_params", path, read_list(read_param));
-  request.query_params = r.field(j, "query_params", path, read_list(read_param));
-  request.body = r.optional_field(j, "body", path, read_request_body);
-  return request;
-}
-
-SuccessBody read_success_body(Reader& r, const json& j, const std::string& path) {
-  if (j == "Empty") return SuccessBody{SuccessBody::Empty{}};
-  if (j == "Binary") return SuccessBody{SuccessBody::Binary{}};
-  if (j.is_object() && j.size() == 1 && j.contains("Json")) {
-    return SuccessBody{SuccessBody::Json{read_type_expr(r, j["Json"], path + ".Json")}};
-  }
-  if (j.is_object() && j.size() == 1 && j.contains("Stream")) {
-    return SuccessBody{SuccessBody::Stream{read_type_expr(r, j["Stream"], path + ".Stream")}};
+SuccessBody read_success_body(Reader& r, const Json& j, const Path& path) {
+  if (is_string(j, "Empty")) return SuccessBody{SuccessBody::Empty{}};
+  if (is_string(j, "Binary")) return SuccessBody{SuccessBody::Binary{}};
+  std::string_view tag;
+  const Json* payload = only_member(j, &tag);
+  if (payload && tag == "Json") return SuccessBody{SuccessBody::Json{read_type_expr(r, *payload, path.member(tag))}};
+  if (payload && tag == "Stream") {
+    return SuccessBody{SuccessBody::Stream{read_type_expr(r, *payload, path.member(tag))}};
   }
   r.fail(path, "expected \"Empty\", \"Binary\", {\"Json\": type} or {\"Stream\": type}");
   return {};
 }
 
-SuccessChannel read_success(Reader& r, const json& j, const std::string& path) {
-  SuccessChannel success;
-  success.transport = r.field(j, "transport", path, read_enum<kTransports, transport_name>);
-  success.status = r.field(j, "status", path, read_u16);
-  success.body = r.field(j, "body", path, read_success_body);
-  return success;
-}
-
-Endpoint read_endpoint(Reader& r, const json& j, const std::string& path) {
-  Endpoint endpoint;
-  endpoint.id = r.field(j, "id", path, read_symbol_id);
-  endpoint.rust_path = r.field(j, "rust_path", path, read_list(read_string));
-  endpoint.rust_name = r.field(j, "rust_name", path, read_string);
-  endpoint.ts_module = r.field(j, "ts_module", path, read_string);
-  endpoint.ts_name = r.field(j, "ts_name", path, read_string);
-  endpoint.route = r.field(j, "route", path, read_string);
-  endpoint.method = r.field(j, "method", path, read_enum<kHttpMethods, http_method_name>);
-  endpoint.request = r.field(j, "request", path, read_request);
-  endpoint.success = r.field(j, "success", path, read_success);
-  endpoint.errors = r.field(j, "errors", path, read_list(read_error_ref));
-  endpoint.docs = r.optional_field(j, "docs", path, read_string);
-  endpoint.spans = r.field(j, "spans", path, read_decl_spans);
-  endpoint.router_mounts = r.optional_field(j, "router_mounts", path, read_list(read_span)).value_or(std::vector<Span>{});
-  endpoint.allow_unused = r.optional_field(j, "allow_unused", path, read_bool).value_or(false);
-  return endpoint;
-}
-
-PackageMeta read_package(Reader& r, const json& j, const std::string& path) {
-  PackageMeta package;
-  package.ts_package = r.field(j, "ts_package", path, read_string);
-  package.cargo_package = r.field(j, "cargo_package", path, read_string);
-  return package;
-}
-
-Contract read_contract(Reader& r, const json& j, const std::string& path) {
-  Contract contract;
-  contract.schema_version = r.field(j, "schema_version", path, read_u32);
-  contract.package = r.field(j, "package", path, read_package);
-  contract.endpoints = r.field(j, "endpoints", path, read_list(read_endpoint));
-  contract.types = r.field(j, "types", path, read_list(read_type_decl));
-  contract.errors = r.field(j, "errors", path, read_list(read_error_decl));
-  return contract;
-}
-
 }  // namespace
 
 base::Result<Contract, std::string> contract_from_json(std::string_view text) {
-  json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return base::err(std::string("not valid JSON"));
+  auto document = parse_json(text);
+  if (!document.ok()) return base::err(std::move(document.error()));
   Reader reader;
-  Contract contract = read_contract(reader, document, "$");
+  Contract contract = read_as<Contract>(reader, document->root(), Path{});
   if (reader.error) return base::err(std::move(*reader.error));
   return contract;
 }
