@@ -65,6 +65,19 @@ class ProxyTest : public ::testing::Test {
 
   std::string uri(const std::string& relative) const { return path_to_uri(workspace_->root() / relative); }
 
+  /// Replaces the small workspace with another fixture.
+  void use_fixture(const std::string& fixture) {
+    workspace_.reset();
+    workspace_.emplace(fixture, std::string("proxy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  json position_request(int id, const std::string& method, const std::string& uri, int line, int character) const {
+    return {{"jsonrpc", "2.0"},
+            {"id", id},
+            {"method", method},
+            {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}}}};
+  }
+
   std::optional<WorkspaceCopy> workspace_;
   std::string log_;
 };
@@ -152,6 +165,47 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   EXPECT_EQ(initialized, 1);  // the proxy's own, not the editor's
   EXPECT_TRUE(did_open);
   EXPECT_TRUE(shutdown_forwarded);
+}
+
+TEST_F(ProxyTest, ExtendsTheChildsHoverAndReferencesWithTheContract) {
+  use_fixture("tests/fixtures/ls-xlang");
+  std::string handlers = uri("crates/api/src/handlers.rs");
+  std::string app = uri("app/src/main.ts");
+  auto at = [](int line, int start, int end) {
+    return json{{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}};
+  };
+  // The child already knows one of the app's calls; it must not come twice.
+  json known = {{"uri", app}, {"range", at(4, 46, 53)}};
+  auto session = start({{"STANDIN_REFERENCES", json::array({known}).dump()}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+
+  session->send(position_request(2, "textDocument/hover", handlers, 34, 15));
+  auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 2; });
+  ASSERT_TRUE(hover);
+  EXPECT_EQ((*hover)["result"]["contents"]["value"],
+            "standin hover\n\n---\n\n**GET /users/{id}**\n\n`api::handlers::get_user`\n\nFetches one user.\n\nErrors: "
+            "NotFound (404), Forbidden (403)\n\nTypeScript: `users.getUser` — 3 usage(s)");
+
+  session->send(position_request(3, "textDocument/references", handlers, 34, 15));
+  auto references = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
+  ASSERT_TRUE(references);
+  EXPECT_EQ((*references)["result"], (json{known,
+                                           {{"uri", app}, {"range", at(0, 9, 16)}},
+                                           {{"uri", app}, {"range", at(3, 32, 39)}}}));
+
+  // A position on no contract item leaves the child's answers as they are.
+  session->send(position_request(4, "textDocument/hover", handlers, 0, 0));
+  auto plain = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 4; });
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)["result"]["contents"]["value"], "standin hover");
+  session->send(position_request(5, "textDocument/references", handlers, 0, 0));
+  auto untouched = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 5; });
+  ASSERT_TRUE(untouched);
+  EXPECT_EQ((*untouched)["result"], json::array({known}));
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
 }
 
 TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {
