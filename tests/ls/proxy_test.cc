@@ -167,7 +167,7 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   EXPECT_TRUE(shutdown_forwarded);
 }
 
-TEST_F(ProxyTest, ExtendsTheChildsHoverAndReferencesWithTheContract) {
+TEST_F(ProxyTest, ExtendsTheChildsHoverReferencesAndRenameWithTheContract) {
   use_fixture("tests/fixtures/ls-xlang");
   std::string handlers = uri("crates/api/src/handlers.rs");
   std::string app = uri("app/src/main.ts");
@@ -176,7 +176,9 @@ TEST_F(ProxyTest, ExtendsTheChildsHoverAndReferencesWithTheContract) {
   };
   // The child already knows one of the app's calls; it must not come twice.
   json known = {{"uri", app}, {"range", at(4, 46, 53)}};
-  auto session = start({{"STANDIN_REFERENCES", json::array({known}).dump()}});
+  // Its rename answer is always the Rust side of renaming the type User.
+  json type_renamed = {{"changes", {{handlers, {{{"range", at(2, 11, 15)}, {"newText", "Person"}}}}}}};
+  auto session = start({{"STANDIN_REFERENCES", json::array({known}).dump()}, {"STANDIN_RENAME", type_renamed.dump()}});
   session->send(initialize_request());
   ASSERT_TRUE(session->next());
   session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
@@ -194,6 +196,31 @@ TEST_F(ProxyTest, ExtendsTheChildsHoverAndReferencesWithTheContract) {
   EXPECT_EQ((*references)["result"], (json{known,
                                            {{"uri", app}, {"range", at(0, 9, 16)}},
                                            {{"uri", app}, {"range", at(3, 32, 39)}}}));
+
+  // A rename on the handler's name adds the app's calls to the child's edit,
+  // in the child's own form.
+  auto edits = [](const std::string& text, std::vector<json> ranges) {
+    json list = json::array();
+    for (json& r : ranges) list.push_back({{"range", std::move(r)}, {"newText", text}});
+    return list;
+  };
+  json rename = position_request(6, "textDocument/rename", handlers, 34, 15);
+  rename["params"]["newName"] = "fetch_user";
+  session->send(rename);
+  auto renamed = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 6; });
+  ASSERT_TRUE(renamed);
+  json expected = type_renamed;
+  expected["changes"][app] = edits("fetchUser", {at(0, 9, 16), at(3, 32, 39), at(4, 46, 53)});
+  EXPECT_EQ((*renamed)["result"], expected);
+  // Started on a mention that is no declaration (User in the handler's
+  // return type), the item is the one whose name the child's edit replaces.
+  rename = position_request(7, "textDocument/rename", handlers, 34, 77);
+  rename["params"]["newName"] = "Person";
+  session->send(rename);
+  renamed = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 7; });
+  ASSERT_TRUE(renamed);
+  expected["changes"][app] = edits("Person", {at(1, 14, 18), at(4, 25, 29)});
+  EXPECT_EQ((*renamed)["result"], expected);
 
   // A position on no contract item leaves the child's answers as they are.
   session->send(position_request(4, "textDocument/hover", handlers, 0, 0));

@@ -45,6 +45,11 @@ bool is_identifier(std::string_view text);
 /// The edit that renames the item under the cursor on both sides, nothing
 /// when the cursor is on no contract item, or why the rename is refused.
 base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, const RenameParams& params);
+/// The app's TypeScript edits that go with rust-analyzer's Rust rename, whose
+/// text edits (their documents and ranges) are `ra_edits`; nothing when the
+/// item is no API item or nothing in the app follows its name.
+std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+                                           const std::vector<Location>& ra_edits);
 /// The range and text of the name under the cursor, or nothing.
 std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params);
 }  // namespace vantrel::ls::rename

@@ -98,6 +98,8 @@ class EditList {
       if (ref->kind == UsageKind::ErrorClass || ref->kind == UsageKind::ErrorTag) push_usage(*ref, variant.tag, tag);
   }
 
+  bool empty() const { return edits_.empty(); }
+
   /// The edits as a workspace edit: nothing inside the generated directory,
   /// each (path, start, end) once, documents in path order.
   WorkspaceEdit build(const std::filesystem::path& package_dir) const {
@@ -196,6 +198,77 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, con
       break;
   }
   return std::optional<WorkspaceEdit>(edits.build(package.dir));
+}
+
+namespace {
+
+/// The Rust item whose declaration rust-analyzer's edit renames: an edit
+/// whose range is exactly a RustSymbol's name span.
+std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state,
+                                                               const std::vector<Location>& ra_edits) {
+  const Snapshot& snapshot = *state.snapshot();
+  for (const Location& edit : ra_edits) {
+    std::optional<std::filesystem::path> path = uri_to_path(edit.uri);
+    if (!path) continue;
+    std::optional<std::string> relative = root_relative(state.root(), *path);
+    std::optional<std::string> text = state.read_text(*path);
+    if (!relative || !text) continue;
+    uint32_t start = offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16());
+    uint32_t end = offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16());
+    for (size_t p = 0; p < snapshot.packages.size(); ++p) {
+      const PackageSnapshot& package = snapshot.packages[p];
+      for (uint32_t s : package.index.symbols_at.containing(*relative, start)) {
+        const RustSymbol& symbol = package.symbols[s];
+        if (symbol.start == start && symbol.end == end) return std::pair{p, symbol.id};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+                                           const std::vector<Location>& ra_edits) {
+  if (!state.snapshot()) return std::nullopt;
+  std::optional<std::pair<size_t, std::string>> item;
+  std::optional<std::filesystem::path> path = uri_to_path(params.at.uri);
+  if (path && path->extension() == ".rs") {
+    if (auto resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character))
+      item = std::pair{resolved->package, resolved->symbol};
+  }
+  if (!item) item = item_renamed_by(state, ra_edits);
+  if (!item) return std::nullopt;
+  const PackageSnapshot& package = state.snapshot()->packages[item->first];
+  const auto& found = package.index.symbols_of.find(item->second);
+  const std::string& new_name = params.new_name;
+  if (found.empty() || !is_identifier(new_name)) return std::nullopt;
+  const RustSymbol& symbol = package.symbols[found.front()];
+  const model::Contract& contract = package.contract;
+  EditList edits(state);
+  switch (symbol.target.kind) {
+    case Kind::Endpoint:
+      if (const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a))
+        edits.push_endpoint_ts(package, *endpoint, new_name);
+      break;
+    case Kind::Type:
+      if (const model::TypeDecl* type = at(contract.types, symbol.target.a)) edits.push_decl_ts(package, *type, new_name);
+      break;
+    case Kind::Error:
+      if (const model::ErrorDecl* error = at(contract.errors, symbol.target.a))
+        edits.push_decl_ts(package, *error, new_name);
+      break;
+    case Kind::ErrorVariant: {
+      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
+      if (const model::ErrorVariant* variant = error ? at(error->variants, symbol.target.b) : nullptr)
+        edits.push_variant_tags(package, *variant, new_name);
+      break;
+    }
+    default:
+      break;  // property uses are found only by the TypeScript plugin
+  }
+  if (edits.empty()) return std::nullopt;
+  return edits.build(package.dir);
 }
 
 std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params) {
