@@ -7,7 +7,9 @@ workspace measured alternately in the same run:
     analysis is published);
   - didChange of one handler file that breaks its #[api] attribute -> the
     publishDiagnostics for that file;
-  - the server's resident memory after the first snapshot.
+  - the server's resident memory after the first snapshot;
+  - the median round trip of hover, definition and references requests on a
+    handler's name with a clean snapshot (answers from the analysis alone).
 Usage: lsp_bench.py VANTREL WORKSPACE RUNS
 """
 import json
@@ -16,6 +18,9 @@ import statistics
 import subprocess
 import sys
 import time
+
+# Requests of each kind per session; the median of their round trips counts.
+REQUESTS = 21
 
 
 def frame(message):
@@ -63,6 +68,17 @@ def handler_file(root):
     raise SystemExit("no handler file in the workspace")
 
 
+def handler_name_position(text):
+    lines = text.split("\n")
+    for number, line in enumerate(lines):
+        if line.startswith("#[api(get"):
+            for later in range(number + 1, len(lines)):
+                at = lines[later].find("fn ")
+                if at >= 0:
+                    return later, at + 3
+    raise SystemExit("no handler name in the handler file")
+
+
 def session(vantrel, root, handler):
     uri_root = "file://" + root
     uri = "file://" + handler
@@ -84,6 +100,21 @@ def session(vantrel, root, handler):
           "params": {"textDocument": {"uri": uri, "languageId": "rust", "version": 1, "text": text}}})
     send(hover(3))
     wait_for(server.stdout, lambda m: m.get("id") == 3)
+    line, character = handler_name_position(text)
+    lookups = {}
+    for method in ("hover", "definition", "references"):
+        times = []
+        for i in range(REQUESTS):
+            request_id = f"{method}-{i}"
+            start = time.perf_counter()
+            send({"jsonrpc": "2.0", "id": request_id, "method": f"textDocument/{method}",
+                  "params": {"textDocument": {"uri": uri}, "position": {"line": line, "character": character},
+                             "context": {"includeDeclaration": True}}})
+            answer = wait_for(server.stdout, lambda m: m.get("id") == request_id)
+            times.append(time.perf_counter() - start)
+            if answer.get("result") is None:
+                raise SystemExit(f"{method} found nothing on the handler's name")
+        lookups[method] = statistics.median(times)
     broken = text.replace("#[api(get", "#[api(fetch", 1)
     start = time.perf_counter()
     send({"jsonrpc": "2.0", "method": "textDocument/didChange",
@@ -95,7 +126,7 @@ def session(vantrel, root, handler):
     send({"jsonrpc": "2.0", "method": "exit"})
     server.stdin.close()
     server.wait()
-    return first, edit, rss
+    return first, edit, rss, lookups
 
 
 def cold_check(vantrel, root):
@@ -108,9 +139,12 @@ def main():
     vantrel, root, runs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
     handler = handler_file(root)
     firsts, edits, checks, rss = [], [], [], 0
+    lookups = {"hover": [], "definition": [], "references": []}
     for _ in range(runs):
         checks.append(cold_check(vantrel, root))
-        first, edit, kib = session(vantrel, root, handler)
+        first, edit, kib, times = session(vantrel, root, handler)
+        for method, median in times.items():
+            lookups[method].append(median)
         firsts.append(first)
         edits.append(edit)
         rss = max(rss, kib)
@@ -121,6 +155,9 @@ def main():
     print(f"  {'lsp: initialize -> snapshot':30} {first:8.1f} ms  {first / check:.2f}x of the cold check")
     print(f"  {'lsp: didChange -> diagnostics':30} {edit:8.1f} ms  {edit / check:.2f}x of the cold check")
     print(f"  {'lsp: resident after snapshot':30} {rss:8d} KiB")
+    for method, medians in lookups.items():
+        value = statistics.median(medians) * 1000
+        print(f"  {'lsp: ' + method + ' (clean)':30} {value:8.3f} ms  {value / check:.4f}x of the cold check")
 
 
 if __name__ == "__main__":

@@ -105,7 +105,18 @@ void to_json(json& j, const MarkupHover& value) {
 
 void to_json(json& j, const TextEdit& value) { j = {{"range", value.range}, {"newText", value.new_text}}; }
 
+void to_json(json& j, const DocumentEdits& value) {
+  j = {{"textDocument", {{"uri", value.uri}, {"version", value.version ? json(*value.version) : json(nullptr)}}},
+       {"edits", value.edits}};
+}
+
+void to_json(json& j, const PrepareRename& value) { j = {{"range", value.range}, {"placeholder", value.placeholder}}; }
+
 void to_json(json& j, const WorkspaceEdit& value) {
+  if (value.document_changes) {
+    j = {{"documentChanges", *value.document_changes}};
+    return;
+  }
   j = json::object();
   j["changes"] = json::object();
   for (const auto& [uri, edits] : value.changes) j["changes"][uri] = edits;

@@ -84,9 +84,26 @@ struct TextEdit {
   std::string new_text;
 };
 
-/// Edits per document URI.
+/// The edits of one document, at the version they were computed against
+/// (none when the document is not open in the editor).
+struct DocumentEdits {
+  std::string uri;
+  std::optional<int32_t> version;
+  std::vector<TextEdit> edits;
+};
+
+/// Edits per document URI, either as a plain map or, when the versions
+/// matter, as a list of versioned documents (then only "documentChanges" is
+/// written).
 struct WorkspaceEdit {
   std::map<std::string, std::vector<TextEdit>> changes;
+  std::optional<std::vector<DocumentEdits>> document_changes;
+};
+
+/// What prepare-rename answers: the name's range and its current text.
+struct PrepareRename {
+  Range range;
+  std::string placeholder;
 };
 
 void from_json(const json& j, Position& value);
@@ -106,7 +123,9 @@ void to_json(json& j, const Range& value);
 void to_json(json& j, const Location& value);
 void to_json(json& j, const MarkupHover& value);
 void to_json(json& j, const TextEdit& value);
+void to_json(json& j, const DocumentEdits& value);
 void to_json(json& j, const WorkspaceEdit& value);
+void to_json(json& j, const PrepareRename& value);
 
 /// Reads `params` as a `T`, or the reader's message.
 template <class T>

@@ -366,6 +366,14 @@ void Proxy::on_ra_message(const json& message) {
       refresh();
       if (auto p = parse_params<TextDocumentPositionParams>(pending.params))
         if (auto markdown = hover::contract_markdown(state_, *p)) answer["result"] = append_hover_markdown(result, *markdown);
+    } else if (pending.method == "textDocument/rename") {
+      refresh();
+      if (auto p = parse_params<RenameParams>(pending.params); p && result.is_object()) {
+        if (auto complement = rename::ts_complement(state_, *p, edit_locations(result))) {
+          merge_workspace_edits(result, json(*complement));
+          answer["result"] = std::move(result);
+        }
+      }
     } else if (pending.method == "textDocument/references") {
       refresh();
       if (auto p = parse_params<ReferenceParams>(pending.params)) {

@@ -50,6 +50,30 @@ void merge_workspace_edits(json& target, const json& extra) {
   }
 }
 
+std::vector<Location> edit_locations(const json& edit) {
+  std::vector<Location> out;
+  auto take = [&](const json& uri, const json& edits) {
+    if (!uri.is_string() || !edits.is_array()) return;
+    for (const json& text_edit : edits) {
+      if (!text_edit.is_object() || !text_edit.contains("range")) continue;
+      try {
+        out.push_back({uri.get<std::string>(), text_edit.at("range").get<Range>()});
+      } catch (const json::exception&) {
+        // a range this server cannot read names no item
+      }
+    }
+  };
+  if (!edit.is_object()) return out;
+  if (edit.contains("changes") && edit["changes"].is_object())
+    for (const auto& [uri, edits] : edit["changes"].items()) take(json(uri), edits);
+  if (edit.contains("documentChanges") && edit["documentChanges"].is_array())
+    for (const json& document : edit["documentChanges"])
+      if (document.is_object() && document.contains("textDocument") && document.contains("edits") &&
+          document["textDocument"].is_object())
+        take(document["textDocument"].value("uri", json()), document["edits"]);
+  return out;
+}
+
 json response(const json& id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
 
 json error_response(const json& id, int code, const std::string& message) {

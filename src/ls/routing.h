@@ -30,6 +30,11 @@ std::optional<std::string> apply_content_changes(const State& state, const std::
 /// already uses.
 void merge_workspace_edits(json& target, const json& extra);
 
+/// Where a workspace edit changes text: every text edit of "changes", then
+/// of "documentChanges" (resource operations skipped), as (uri, range).
+/// Malformed entries are skipped.
+std::vector<Location> edit_locations(const json& edit);
+
 /// A success response.
 json response(const json& id, json result);
 /// An error response.

@@ -199,6 +199,7 @@ PublishList State::rebuild() {
     snap.contract = std::move(extraction->contract);
     snap.generated = std::move(generated.package);
     snap.diagnostics = std::move(diagnostics);
+    snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
     slots.push_back({std::move(snap), 0, std::nullopt});
   }
   return finish();

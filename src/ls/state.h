@@ -26,6 +26,7 @@
 #include "engine/usage/scanner.h"
 #include "engine/usage/usage_index.h"
 #include "engine/workspace.h"
+#include "ls/package_index.h"
 #include "model/diag.h"
 #include "model/ir.h"
 #include "model/vfs.h"
@@ -71,6 +72,7 @@ struct PackageSnapshot {
   engine::usage::UsageIndex usage;
   std::vector<model::Diagnostic> diagnostics;
   std::vector<RustSymbol> symbols;
+  PackageIndex index;  ///< over `contract`, `generated` and `symbols`
 };
 
 struct Snapshot {

@@ -1,17 +1,20 @@
 -- Neovim as the language server's client: open a handler of the bookshop,
--- make an unsaved edit that breaks its #[api] attribute, undo it, and write
--- every publishDiagnostics that arrived to $NVIM_LSP_OUT as JSON.
+-- make an unsaved edit that breaks its #[api] attribute, undo it, then ask
+-- for the hover on the handler's name and the definition of a field of its
+-- response type; write every publishDiagnostics that arrived and the two
+-- answers to $NVIM_LSP_OUT as JSON.
 -- Environment: VANTREL (the binary), WORKSPACE (a copy of examples/bookshop).
 local vantrel = os.getenv("VANTREL")
 local root = os.getenv("WORKSPACE")
 local out = os.getenv("NVIM_LSP_OUT")
 local file = root .. "/crates/bookshop-api/src/health.rs"
 local received = {}
+local answers = {}
 local initialized = false
 
 local function finish(status)
   local f = assert(io.open(out, "w"))
-  f:write(vim.fn.json_encode({ status = status, received = received }))
+  f:write(vim.fn.json_encode({ status = status, received = received, answers = answers }))
   f:close()
   vim.cmd("qa!")
 end
@@ -62,5 +65,25 @@ local cleared = vim.wait(30000, function()
   return last ~= nil and #last.diagnostics == 0
 end, 20)
 if not cleared then return finish("the diagnostic was not cleared") end
+
+-- The cursor positions: the handler's name after `pub async fn `, and the
+-- field `uptime_seconds` of its response type.
+local function find_row(prefix)
+  for i, line in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+    if line:find(prefix, 1, true) == 1 then return i - 1 end
+  end
+end
+local client = vim.lsp.get_client_by_id(client_id)
+local function ask(method, row, character)
+  local params = { textDocument = { uri = uri }, position = { line = row, character = character } }
+  local response = client.request_sync(method, params, 30000, buf)
+  if response == nil or response.err ~= nil then return nil end
+  return response.result
+end
+local handler_row = find_row("pub async fn health")
+local field_row = find_row("    pub uptime_seconds")
+if not handler_row or not field_row then return finish("no handler or field line") end
+answers.hover = ask("textDocument/hover", handler_row, 15)
+answers.definition = ask("textDocument/definition", field_row, 10)
 vim.lsp.stop_client(client_id)
 finish("ok")

@@ -2,7 +2,8 @@
 # `vantrel lsp` in a real editor: headless Neovim opens a handler of a copy of
 # examples/bookshop, breaks its #[api] attribute without saving, and undoes
 # it; the diagnostic Neovim received (message, code, range) and its clearing
-# are checked here.
+# are checked here, then the contract hover on the handler's name and the
+# definition of a Rust field in the generated TypeScript.
 # Usage: nvim_lsp.sh VANTREL SOURCE_DIR NODE
 set -euo pipefail
 vantrel=$1 source_dir=$2 node=$3
@@ -16,7 +17,7 @@ test -f "$work/out.json" || { echo "neovim wrote no result"; exit 1; }
 "$node" - "$work/out.json" "$work/bookshop/crates/bookshop-api/src/health.rs" <<'JS'
 const fs = require("node:fs");
 const [out, file] = process.argv.slice(2);
-const { status, received } = JSON.parse(fs.readFileSync(out, "utf8"));
+const { status, received, answers } = JSON.parse(fs.readFileSync(out, "utf8"));
 const fail = (why) => { console.error(why); console.error(JSON.stringify(received, null, 1)); process.exit(1); };
 if (status !== "ok") fail(`neovim: ${status}`);
 const uri = "file://" + file;
@@ -32,5 +33,16 @@ expect("severity", d.severity, 1);
 expect("message", d.message, "unsupported #[api] method `fetch`; expected one of get, post, put, patch, delete, sse");
 expect("range", [d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character], [17, 6, 17, 11]);
 expect("cleared", mine[mine.length - 1].diagnostics, []);
-console.log("neovim received and cleared the diagnostic");
+const hover = answers && answers.hover;
+if (!hover || !hover.contents || typeof hover.contents.value !== "string") fail(`hover: ${JSON.stringify(hover)}`);
+if (!hover.contents.value.startsWith("**GET /health**\n\n`bookshop_api::health::health`"))
+  fail(`hover text: ${JSON.stringify(hover.contents.value)}`);
+const r = hover.range;
+expect("hover range", [r.start.line, r.start.character, r.end.line, r.end.character], [18, 13, 18, 19]);
+const definition = answers.definition;
+if (!Array.isArray(definition) || definition.length !== 2) fail(`definition: ${JSON.stringify(definition)}`);
+for (const where of definition) {
+  if (!where.uri.endsWith("/target/vantrel/packages/%40bookshop/api/schemas.ts")) fail(`definition uri: ${where.uri}`);
+}
+console.log("neovim received and cleared the diagnostic, and got the contract hover and definition");
 JS

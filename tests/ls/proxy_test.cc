@@ -65,6 +65,19 @@ class ProxyTest : public ::testing::Test {
 
   std::string uri(const std::string& relative) const { return path_to_uri(workspace_->root() / relative); }
 
+  /// Replaces the small workspace with another fixture.
+  void use_fixture(const std::string& fixture) {
+    workspace_.reset();
+    workspace_.emplace(fixture, std::string("proxy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  json position_request(int id, const std::string& method, const std::string& uri, int line, int character) const {
+    return {{"jsonrpc", "2.0"},
+            {"id", id},
+            {"method", method},
+            {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}}}};
+  }
+
   std::optional<WorkspaceCopy> workspace_;
   std::string log_;
 };
@@ -152,6 +165,74 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   EXPECT_EQ(initialized, 1);  // the proxy's own, not the editor's
   EXPECT_TRUE(did_open);
   EXPECT_TRUE(shutdown_forwarded);
+}
+
+TEST_F(ProxyTest, ExtendsTheChildsHoverReferencesAndRenameWithTheContract) {
+  use_fixture("tests/fixtures/ls-xlang");
+  std::string handlers = uri("crates/api/src/handlers.rs");
+  std::string app = uri("app/src/main.ts");
+  auto at = [](int line, int start, int end) {
+    return json{{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}};
+  };
+  // The child already knows one of the app's calls; it must not come twice.
+  json known = {{"uri", app}, {"range", at(4, 46, 53)}};
+  // Its rename answer is always the Rust side of renaming the type User.
+  json type_renamed = {{"changes", {{handlers, {{{"range", at(2, 11, 15)}, {"newText", "Person"}}}}}}};
+  auto session = start({{"STANDIN_REFERENCES", json::array({known}).dump()}, {"STANDIN_RENAME", type_renamed.dump()}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+
+  session->send(position_request(2, "textDocument/hover", handlers, 34, 15));
+  auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 2; });
+  ASSERT_TRUE(hover);
+  EXPECT_EQ((*hover)["result"]["contents"]["value"],
+            "standin hover\n\n---\n\n**GET /users/{id}**\n\n`api::handlers::get_user`\n\nFetches one user.\n\nErrors: "
+            "NotFound (404), Forbidden (403)\n\nTypeScript: `users.getUser` — 3 usage(s)");
+
+  session->send(position_request(3, "textDocument/references", handlers, 34, 15));
+  auto references = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
+  ASSERT_TRUE(references);
+  EXPECT_EQ((*references)["result"], (json{known,
+                                           {{"uri", app}, {"range", at(0, 9, 16)}},
+                                           {{"uri", app}, {"range", at(3, 32, 39)}}}));
+
+  // A rename on the handler's name adds the app's calls to the child's edit,
+  // in the child's own form.
+  auto edits = [](const std::string& text, std::vector<json> ranges) {
+    json list = json::array();
+    for (json& r : ranges) list.push_back({{"range", std::move(r)}, {"newText", text}});
+    return list;
+  };
+  json rename = position_request(6, "textDocument/rename", handlers, 34, 15);
+  rename["params"]["newName"] = "fetch_user";
+  session->send(rename);
+  auto renamed = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 6; });
+  ASSERT_TRUE(renamed);
+  json expected = type_renamed;
+  expected["changes"][app] = edits("fetchUser", {at(0, 9, 16), at(3, 32, 39), at(4, 46, 53)});
+  EXPECT_EQ((*renamed)["result"], expected);
+  // Started on a mention that is no declaration (User in the handler's
+  // return type), the item is the one whose name the child's edit replaces.
+  rename = position_request(7, "textDocument/rename", handlers, 34, 77);
+  rename["params"]["newName"] = "Person";
+  session->send(rename);
+  renamed = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 7; });
+  ASSERT_TRUE(renamed);
+  expected["changes"][app] = edits("Person", {at(1, 14, 18), at(4, 25, 29)});
+  EXPECT_EQ((*renamed)["result"], expected);
+
+  // A position on no contract item leaves the child's answers as they are.
+  session->send(position_request(4, "textDocument/hover", handlers, 0, 0));
+  auto plain = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 4; });
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)["result"]["contents"]["value"], "standin hover");
+  session->send(position_request(5, "textDocument/references", handlers, 0, 0));
+  auto untouched = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 5; });
+  ASSERT_TRUE(untouched);
+  EXPECT_EQ((*untouched)["result"], json::array({known}));
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
 }
 
 TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {

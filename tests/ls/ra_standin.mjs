@@ -6,6 +6,8 @@
 //   STANDIN_CONFIG_ITEMS=N  ask "workspace/configuration" with N items before
 //                           answering initialize
 //   STANDIN_EXIT_AFTER=S    exit with status 3 after S seconds
+//   STANDIN_REFERENCES=JSON answer references with this list of locations
+//   STANDIN_RENAME=JSON     answer rename with this workspace edit
 // Answers: initialize with fixed capabilities, hover/references/rename with
 // fixed results, shutdown with null; "custom/never" is never answered. A
 // didOpen is answered with one published diagnostic for that document.
@@ -42,9 +44,10 @@ const handle = (message) => {
   } else if (method === "textDocument/hover") {
     send({ id, result: { contents: { kind: "markdown", value: "standin hover" } } });
   } else if (method === "textDocument/references") {
-    send({ id, result: [{ uri: params.textDocument.uri, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } } }] });
+    const fixed = process.env.STANDIN_REFERENCES;
+    send({ id, result: fixed ? JSON.parse(fixed) : [{ uri: params.textDocument.uri, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } } }] });
   } else if (method === "textDocument/rename") {
-    send({ id, result: { changes: {} } });
+    send({ id, result: process.env.STANDIN_RENAME ? JSON.parse(process.env.STANDIN_RENAME) : { changes: {} } });
   } else if (method === "shutdown") {
     send({ id, result: null });
   } else if (method === "exit") {

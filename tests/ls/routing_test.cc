@@ -51,6 +51,18 @@ TEST(MergeWorkspaceEdits, FollowsTheTargetsForm) {
   EXPECT_EQ(documents["documentChanges"].size(), 2u);
 }
 
+TEST(EditLocations, ChangesThenDocumentChangesSkippingWhatIsNoTextEdit) {
+  Range one{{1, 2}, {1, 5}};
+  Range two{{3, 0}, {3, 4}};
+  json edit = {{"documentChanges",
+                {{{"kind", "rename"}, {"oldUri", "file:///o.rs"}, {"newUri", "file:///n.rs"}},
+                 {{"textDocument", {{"uri", "file:///b.rs"}, {"version", 3}}},
+                  {"edits", {{{"range", two}, {"newText", "x"}}, {{"range", {{"start", -1}}}, {"newText", "y"}}}}}}},
+               {"changes", {{"file:///a.rs", {{{"range", one}, {"newText", "x"}}, {{"newText", "no range"}}}}}}};
+  EXPECT_EQ(edit_locations(edit), (std::vector<Location>{{"file:///a.rs", one}, {"file:///b.rs", two}}));
+  EXPECT_TRUE(edit_locations(nullptr).empty());
+}
+
 TEST(GuardedAnswer, AFailingHandlerIsAnInternalError) {
   EXPECT_EQ(guarded_answer([] { return json{{"result", 1}}; }), (json{{"result", 1}}));
   json failed = guarded_answer([]() -> json { throw std::out_of_range("bad index"); });

@@ -8,6 +8,8 @@
 //   <- {json}             the next message the server must send
 //   status N              the exit status once the input is closed
 //   stderr TEXT           a line standard error must contain
+//   workspace DIR         the fixture to copy instead of the small workspace
+//                         (relative to the source tree; before any message)
 // ${ROOT} and ${ROOT_URI} stand for the workspace copy's path and URI. The
 // client sends everything first; the server answers in arrival order, so the
 // expected messages are compared in order, as JSON values.
@@ -53,7 +55,13 @@ TEST_P(Transcript, Matches) {
   fs::path file = fs::path(VANTREL_SOURCE_DIR) / "tests/ls/transcripts" / GetParam();
   std::ifstream in(file);
   ASSERT_TRUE(in) << file;
-  WorkspaceCopy workspace("tests/fixtures/ls-workspace", "transcript-" + file.stem().string());
+  std::vector<std::string> lines;
+  std::string fixture = "tests/fixtures/ls-workspace";
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("workspace ")) fixture = line.substr(10);
+    else lines.push_back(std::move(line));
+  }
+  WorkspaceCopy workspace(fixture, "transcript-" + file.stem().string());
   const fs::path& root = workspace.root();
 
   std::vector<std::pair<std::string, std::string>> env;
@@ -61,8 +69,7 @@ TEST_P(Transcript, Matches) {
   std::vector<json> expected;
   std::optional<int> status;
   std::vector<std::string> stderr_lines;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::string line : lines) {
     if (line.empty() || line[0] == '#') continue;
     line = substitute(line, root);
     if (line.starts_with("env ")) {

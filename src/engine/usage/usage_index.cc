@@ -7,6 +7,7 @@ namespace vantrel::engine::usage {
 
 void UsageIndex::add(UsageRef ref) {
   by_symbol_[ref.symbol].push_back(refs_.size());
+  by_file_[ref.file].push_back(refs_.size());
   refs_.push_back(std::move(ref));
 }
 
@@ -21,8 +22,11 @@ std::vector<const UsageRef*> UsageIndex::refs_for(std::string_view symbol) const
 
 const UsageRef* UsageIndex::symbol_at(std::string_view file, uint32_t offset) const {
   const UsageRef* best = nullptr;
-  for (const UsageRef& ref : refs_) {
-    if (ref.file != file || offset < ref.start || offset > ref.end) continue;
+  auto in_file = by_file_.find(file);
+  if (in_file == by_file_.end()) return nullptr;
+  for (size_t index : in_file->second) {
+    const UsageRef& ref = refs_[index];
+    if (offset < ref.start || offset > ref.end) continue;
     // Strictly shorter only, so the earliest of equally long mentions stays.
     if (best == nullptr || ref.end - ref.start < best->end - best->start) best = &ref;
   }

@@ -51,6 +51,7 @@ class UsageIndex {
  private:
   std::vector<UsageRef> refs_;
   TextMap<std::vector<size_t>> by_symbol_;  // ascending indices into refs_
+  TextMap<std::vector<size_t>> by_file_;    // ascending indices into refs_, so a cursor looks at one file only
 };
 
 }  // namespace vantrel::engine::usage

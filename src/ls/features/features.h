@@ -1,11 +1,12 @@
 // The cross-language answers: each feature takes its typed request and the
-// analysis state and returns a value; none sees JSON or the connection. Until
-// the contract-aware answers land, every feature finds nothing, which the
-// proxy answers as a null result.
+// analysis state and returns a value; none sees JSON or the connection. A
+// feature that finds nothing returns an empty value, which the proxy answers
+// as a null result or leaves rust-analyzer's answer unchanged with.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -17,6 +18,9 @@ namespace vantrel::ls::hover {
 std::optional<MarkupHover> handle(State& state, const TextDocumentPositionParams& params);
 /// The contract text to add below rust-analyzer's hover, or nothing.
 std::optional<std::string> contract_markdown(State& state, const TextDocumentPositionParams& params);
+/// The contract text about one item; nothing when the symbol's indexes no
+/// longer fit the contract.
+std::optional<std::string> markdown_for_symbol(const PackageSnapshot& package, const RustSymbol& symbol);
 }  // namespace vantrel::ls::hover
 
 namespace vantrel::ls::definition {
@@ -31,12 +35,21 @@ namespace vantrel::ls::references {
 std::optional<std::vector<Location>> handle(State& state, const ReferenceParams& params);
 /// The TypeScript mentions to add to rust-analyzer's references.
 std::vector<Location> ts_locations(State& state, const ReferenceParams& params);
+/// Where the app's TypeScript uses `symbol` of `package`, each place once.
+std::vector<Location> ts_usage_locations(const State& state, const PackageSnapshot& package, std::string_view symbol);
 }  // namespace vantrel::ls::references
 
 namespace vantrel::ls::rename {
+/// "_" or an ASCII letter, then "_", ASCII letters and digits.
+bool is_identifier(std::string_view text);
 /// The edit that renames the item under the cursor on both sides, nothing
 /// when the cursor is on no contract item, or why the rename is refused.
 base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, const RenameParams& params);
-/// The range of the renameable name under the cursor, or nothing.
-std::optional<Range> prepare(State& state, const TextDocumentPositionParams& params);
+/// The app's TypeScript edits that go with rust-analyzer's Rust rename, whose
+/// text edits (their documents and ranges) are `ra_edits`; nothing when the
+/// item is no API item or nothing in the app follows its name.
+std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+                                           const std::vector<Location>& ra_edits);
+/// The range and text of the name under the cursor, or nothing.
+std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params);
 }  // namespace vantrel::ls::rename

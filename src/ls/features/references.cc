@@ -1,0 +1,65 @@
+// Find-references on an API item: the places in the application's TypeScript
+// that use the generated client or schema for it, next to the Rust
+// references. Without rust-analyzer the Rust side is the item's declaration
+// and, for an endpoint, the router calls that mount it.
+#include <set>
+#include <tuple>
+
+#include "ls/convert.h"
+#include "ls/features/features.h"
+#include "ls/features/location.h"
+#include "ls/features/resolve.h"
+
+namespace vantrel::ls::references {
+
+std::vector<Location> ts_usage_locations(const State& state, const PackageSnapshot& package, std::string_view symbol) {
+  std::vector<Location> out;
+  std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
+  std::optional<std::string> cached_file;
+  std::optional<std::string> cached_text;
+  auto add = [&](const std::string& file, uint32_t start, uint32_t end) {
+    if (cached_file != file) {
+      cached_file = file;
+      cached_text = state.read_text(file);
+    }
+    if (!cached_text) return;
+    if (!seen.emplace(file, start, end).second) return;
+    out.push_back(location(file, *cached_text, start, end, state.utf16()));
+  };
+  for (const engine::usage::UsageRef* ref : package.usage.refs_for(symbol)) add(ref->file, ref->start, ref->end);
+  // The TypeScript plugin's property locations join here once the plugin hub
+  // exists; until then nothing can report them.
+  return out;
+}
+
+std::vector<Location> ts_locations(State& state, const ReferenceParams& params) {
+  std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
+  if (!resolved) return {};
+  return ts_usage_locations(state, state.snapshot()->packages[resolved->package], resolved->symbol);
+}
+
+std::optional<std::vector<Location>> handle(State& state, const ReferenceParams& params) {
+  std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
+  if (!resolved) return std::nullopt;
+  const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
+  std::vector<Location> out;
+  for (uint32_t s : package.index.symbols_of.find(resolved->symbol)) {
+    const RustSymbol& symbol = package.symbols[s];
+    if (auto where = span_location(state, model::Span{symbol.file, symbol.start, symbol.end})) out.push_back(*where);
+    if (symbol.target.kind != SymbolTarget::Kind::Endpoint || symbol.target.a >= package.contract.endpoints.size())
+      continue;
+    const model::Endpoint& endpoint = package.contract.endpoints[symbol.target.a];
+    for (const model::Span& mount : endpoint.router_mounts) {
+      std::filesystem::path path = state.root() / mount.file;
+      std::optional<std::string> text = state.read_text(path);
+      if (!text) continue;
+      auto [start, end] = narrow_mount(*text, mount, endpoint);
+      out.push_back(location(path, *text, start, end, state.utf16()));
+    }
+  }
+  for (Location& where : ts_usage_locations(state, package, resolved->symbol)) out.push_back(std::move(where));
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace vantrel::ls::references

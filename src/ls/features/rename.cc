@@ -1,0 +1,283 @@
+// Rename without rust-analyzer: one rename of an API item changes the Rust
+// declaration, the router calls that mount a handler, and the app's uses of
+// the generated names, together. Generated files are never edited; the next
+// rebuild regenerates them from the renamed Rust code.
+#include <algorithm>
+#include <fmt/format.h>
+#include <set>
+#include <tuple>
+
+#include "base/utf8.h"
+#include "ls/convert.h"
+#include "ls/features/features.h"
+#include "ls/features/resolve.h"
+#include "syntax/rename.h"
+
+namespace vantrel::ls::rename {
+namespace {
+
+using Kind = SymbolTarget::Kind;
+using engine::usage::UsageKind;
+using engine::usage::UsageRef;
+
+struct Edit {
+  std::filesystem::path path;
+  uint32_t start = 0;
+  uint32_t end = 0;
+  std::string new_text;
+};
+
+bool on_boundaries(std::string_view text, uint32_t start, uint32_t end) {
+  return start <= end && end <= text.size() && base::is_char_boundary(text, start) && base::is_char_boundary(text, end);
+}
+
+std::string camel(std::string_view text) { return syntax::to_camel_case(text); }
+std::string snake(std::string_view text) { return syntax::to_snake_case(text); }
+
+/// The new Rust name of an endpoint: a rename started in Rust is taken as
+/// written; one started in TypeScript must come back to itself through the
+/// Rust spelling, or the generated name would not be the one the user typed.
+base::Result<std::string, std::string> endpoint_rust_name(const std::string& new_name, bool from_rust) {
+  if (from_rust) return new_name;
+  std::string s = snake(new_name);
+  if (camel(s) == new_name) return s;
+  return base::err(fmt::format("ambiguous casing: `{}` does not round-trip through `{}`", new_name, s));
+}
+
+class EditList {
+ public:
+  explicit EditList(const State& state) : state_(state) {}
+
+  void push_span(const model::Span& span, const std::string& text) {
+    edits_.push_back({state_.root() / span.file, span.start, span.end, text});
+  }
+
+  /// Replaces a usage only while its text is still the old name.
+  void push_usage(const UsageRef& ref, const std::string& old_text, const std::string& new_text) {
+    std::optional<std::string> text = read(ref.file);
+    if (!text || !on_boundaries(*text, ref.start, ref.end)) return;
+    if (std::string_view(*text).substr(ref.start, ref.end - ref.start) != old_text) return;
+    edits_.push_back({ref.file, ref.start, ref.end, new_text});
+  }
+
+  void push_mounts(const model::Endpoint& endpoint, const std::string& new_name) {
+    const std::string& old = endpoint.rust_name;
+    for (const model::Span& mount : endpoint.router_mounts) {
+      std::filesystem::path path = state_.root() / mount.file;
+      std::optional<std::string> text = read(path);
+      if (!text || mount.end > text->size() || mount.end < old.size()) continue;
+      if (std::string_view(*text).substr(mount.end - old.size(), old.size()) != old) continue;
+      edits_.push_back({path, static_cast<uint32_t>(mount.end - old.size()), mount.end, new_name});
+    }
+  }
+
+  void push_endpoint_ts(const PackageSnapshot& package, const model::Endpoint& endpoint, const std::string& rust_name) {
+    std::string t = camel(rust_name);
+    for (const UsageRef* ref : package.usage.refs_for(endpoint.id.str())) {
+      if (ref->kind == UsageKind::EndpointFunction) push_usage(*ref, endpoint.ts_name, t);
+      else if (ref->kind == UsageKind::RouteConstant) push_usage(*ref, endpoint.ts_name + "Route", t + "Route");
+    }
+  }
+
+  /// App uses of a type or error name, when the TypeScript name is the Rust
+  /// name and so follows it.
+  template <class Decl>
+  void push_decl_ts(const PackageSnapshot& package, const Decl& decl, const std::string& new_name) {
+    if (decl.ts_name != decl.rust_name) return;
+    for (const UsageRef* ref : package.usage.refs_for(decl.id.str()))
+      if (ref->kind == UsageKind::TypeName || ref->kind == UsageKind::ErrorName) push_usage(*ref, decl.ts_name, new_name);
+  }
+
+  void push_variant_tags(const PackageSnapshot& package, const model::ErrorVariant& variant,
+                         const std::string& new_name) {
+    std::string tag;
+    if (variant.tag == variant.rust_name) tag = new_name;
+    else if (variant.tag == camel(variant.rust_name)) tag = camel(new_name);
+    else return;
+    for (const UsageRef* ref : package.usage.refs_for(variant.id.str()))
+      if (ref->kind == UsageKind::ErrorClass || ref->kind == UsageKind::ErrorTag) push_usage(*ref, variant.tag, tag);
+  }
+
+  bool empty() const { return edits_.empty(); }
+
+  /// The edits as a workspace edit: nothing inside the generated directory,
+  /// each (path, start, end) once, documents in path order.
+  WorkspaceEdit build(const std::filesystem::path& package_dir) const {
+    std::set<std::tuple<std::filesystem::path, uint32_t, uint32_t>> seen;
+    std::map<std::filesystem::path, std::vector<const Edit*>> by_path;
+    for (const Edit& edit : edits_) {
+      if (root_relative(package_dir, edit.path)) continue;
+      if (!seen.emplace(edit.path, edit.start, edit.end).second) continue;
+      by_path[edit.path].push_back(&edit);
+    }
+    WorkspaceEdit out;
+    out.document_changes.emplace();
+    for (const auto& [path, edits] : by_path) {
+      std::optional<std::string> text = read(path);
+      if (!text) continue;
+      DocumentEdits document{path_to_uri(path), state_.version_of(path), {}};
+      for (const Edit* edit : edits)
+        document.edits.push_back({range(*text, edit->start, edit->end, state_.utf16()), edit->new_text});
+      out.document_changes->push_back(std::move(document));
+    }
+    return out;
+  }
+
+ private:
+  std::optional<std::string> read(const std::filesystem::path& path) const { return state_.read_text(path); }
+
+  const State& state_;
+  std::vector<Edit> edits_;
+};
+
+template <class T>
+const T* at(const std::vector<T>& list, uint32_t index) {
+  return index < list.size() ? &list[index] : nullptr;
+}
+
+}  // namespace
+
+bool is_identifier(std::string_view text) {
+  if (text.empty()) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(text.front())) return false;
+  return std::all_of(text.begin() + 1, text.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, const RenameParams& params) {
+  std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
+  if (!resolved) return std::optional<WorkspaceEdit>();
+  const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
+  const auto& found = package.index.symbols_of.find(resolved->symbol);
+  if (found.empty()) return std::optional<WorkspaceEdit>();
+  const RustSymbol& symbol = package.symbols[found.front()];
+  const std::string& new_name = params.new_name;
+  if (!is_identifier(new_name)) return base::err(fmt::format("`{}` is not a valid identifier", new_name));
+  bool from_rust = resolved->path.extension() == ".rs";
+  const model::Contract& contract = package.contract;
+  EditList edits(state);
+  const model::Span own{symbol.file, symbol.start, symbol.end};
+  switch (symbol.target.kind) {
+    case Kind::Endpoint: {
+      const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a);
+      if (!endpoint) return std::optional<WorkspaceEdit>();
+      auto rust_name = endpoint_rust_name(new_name, from_rust);
+      if (!rust_name) return base::err(std::move(rust_name).error());
+      edits.push_span(endpoint->spans.name, *rust_name);
+      edits.push_mounts(*endpoint, *rust_name);
+      edits.push_endpoint_ts(package, *endpoint, *rust_name);
+      break;
+    }
+    case Kind::Type: {
+      const model::TypeDecl* type = at(contract.types, symbol.target.a);
+      if (!type) return std::optional<WorkspaceEdit>();
+      edits.push_span(type->spans.name, new_name);
+      edits.push_decl_ts(package, *type, new_name);
+      break;
+    }
+    case Kind::Error: {
+      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
+      if (!error) return std::optional<WorkspaceEdit>();
+      edits.push_span(error->spans.name, new_name);
+      edits.push_decl_ts(package, *error, new_name);
+      break;
+    }
+    case Kind::ErrorVariant: {
+      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
+      const model::ErrorVariant* variant = error ? at(error->variants, symbol.target.b) : nullptr;
+      if (!variant) return std::optional<WorkspaceEdit>();
+      edits.push_span(variant->spans.name, new_name);
+      edits.push_variant_tags(package, *variant, new_name);
+      break;
+    }
+    default:
+      // Fields, enum variants and parameters: the Rust name itself. Their
+      // TypeScript property uses are found only by the TypeScript plugin,
+      // which this server does not reach yet.
+      edits.push_span(own, new_name);
+      break;
+  }
+  return std::optional<WorkspaceEdit>(edits.build(package.dir));
+}
+
+namespace {
+
+/// The Rust item whose declaration rust-analyzer's edit renames: an edit
+/// whose range is exactly a RustSymbol's name span.
+std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state,
+                                                               const std::vector<Location>& ra_edits) {
+  const Snapshot& snapshot = *state.snapshot();
+  for (const Location& edit : ra_edits) {
+    std::optional<std::filesystem::path> path = uri_to_path(edit.uri);
+    if (!path) continue;
+    std::optional<std::string> relative = root_relative(state.root(), *path);
+    std::optional<std::string> text = state.read_text(*path);
+    if (!relative || !text) continue;
+    uint32_t start = offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16());
+    uint32_t end = offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16());
+    for (size_t p = 0; p < snapshot.packages.size(); ++p) {
+      const PackageSnapshot& package = snapshot.packages[p];
+      for (uint32_t s : package.index.symbols_at.containing(*relative, start)) {
+        const RustSymbol& symbol = package.symbols[s];
+        if (symbol.start == start && symbol.end == end) return std::pair{p, symbol.id};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+                                           const std::vector<Location>& ra_edits) {
+  if (!state.snapshot()) return std::nullopt;
+  std::optional<std::pair<size_t, std::string>> item;
+  std::optional<std::filesystem::path> path = uri_to_path(params.at.uri);
+  if (path && path->extension() == ".rs") {
+    if (auto resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character))
+      item = std::pair{resolved->package, resolved->symbol};
+  }
+  if (!item) item = item_renamed_by(state, ra_edits);
+  if (!item) return std::nullopt;
+  const PackageSnapshot& package = state.snapshot()->packages[item->first];
+  const auto& found = package.index.symbols_of.find(item->second);
+  const std::string& new_name = params.new_name;
+  if (found.empty() || !is_identifier(new_name)) return std::nullopt;
+  const RustSymbol& symbol = package.symbols[found.front()];
+  const model::Contract& contract = package.contract;
+  EditList edits(state);
+  switch (symbol.target.kind) {
+    case Kind::Endpoint:
+      if (const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a))
+        edits.push_endpoint_ts(package, *endpoint, new_name);
+      break;
+    case Kind::Type:
+      if (const model::TypeDecl* type = at(contract.types, symbol.target.a)) edits.push_decl_ts(package, *type, new_name);
+      break;
+    case Kind::Error:
+      if (const model::ErrorDecl* error = at(contract.errors, symbol.target.a))
+        edits.push_decl_ts(package, *error, new_name);
+      break;
+    case Kind::ErrorVariant: {
+      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
+      if (const model::ErrorVariant* variant = error ? at(error->variants, symbol.target.b) : nullptr)
+        edits.push_variant_tags(package, *variant, new_name);
+      break;
+    }
+    default:
+      break;  // property uses are found only by the TypeScript plugin
+  }
+  if (edits.empty()) return std::nullopt;
+  return edits.build(package.dir);
+}
+
+std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params) {
+  std::optional<Resolved> resolved = resolve(state, params.uri, params.position.line, params.position.character);
+  if (!resolved) return std::nullopt;
+  std::optional<std::string> text = state.read_text(resolved->path);
+  if (!text || !on_boundaries(*text, resolved->start, resolved->end)) return std::nullopt;
+  return PrepareRename{range(*text, resolved->start, resolved->end, state.utf16()),
+                       text->substr(resolved->start, resolved->end - resolved->start)};
+}
+
+}  // namespace vantrel::ls::rename

@@ -1,0 +1,79 @@
+#include "ls/package_index.h"
+
+#include <algorithm>
+
+#include "ls/state.h"
+
+namespace vantrel::ls {
+
+void SpanIndex::add(std::string_view file, uint32_t start, uint32_t end, uint32_t item) {
+  auto found = files_.find(file);
+  if (found == files_.end()) found = files_.emplace(std::string(file), FileEntries{}).first;
+  found->second.entries.push_back({start, end, item});
+}
+
+void SpanIndex::finish() {
+  for (auto& [file, in_file] : files_) {
+    std::stable_sort(in_file.entries.begin(), in_file.entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.start < b.start; });
+    in_file.reach.clear();
+    uint32_t reach = 0;
+    for (const Entry& entry : in_file.entries) {
+      reach = std::max(reach, entry.end);
+      in_file.reach.push_back(reach);
+    }
+  }
+}
+
+std::vector<uint32_t> SpanIndex::containing(std::string_view file, uint32_t offset) const {
+  std::vector<uint32_t> items;
+  auto found = files_.find(file);
+  if (found == files_.end()) return items;
+  const FileEntries& in_file = found->second;
+  // Entries that start after the offset cannot contain it; walking back from
+  // the last one that starts in time, the running largest end says when no
+  // earlier entry reaches the offset any more.
+  auto after = std::upper_bound(in_file.entries.begin(), in_file.entries.end(), offset,
+                                [](uint32_t at, const Entry& entry) { return at < entry.start; });
+  for (size_t i = static_cast<size_t>(after - in_file.entries.begin()); i > 0; --i) {
+    if (in_file.reach[i - 1] < offset) break;
+    const Entry& entry = in_file.entries[i - 1];
+    if (entry.end >= offset) items.push_back(entry.item);
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+const std::vector<uint32_t>& IdIndex::find(std::string_view id) const {
+  static const std::vector<uint32_t> kNone;
+  auto found = ids_.find(id);
+  return found == ids_.end() ? kNone : found->second;
+}
+
+PackageIndex build_package_index(const model::Contract& contract, const engine::gen::GeneratedPackage& generated,
+                                 const std::vector<RustSymbol>& symbols) {
+  PackageIndex index;
+  for (uint32_t m = 0; m < generated.marks.size(); ++m) {
+    const engine::gen::Mark& mark = generated.marks[m];
+    index.marks_at.add(mark.file, mark.start, mark.end, m);
+    index.marks_of.add(mark.symbol, m);
+  }
+  for (uint32_t s = 0; s < symbols.size(); ++s) {
+    index.symbols_at.add(symbols[s].file, symbols[s].start, symbols[s].end, s);
+    index.symbols_of.add(symbols[s].id, s);
+  }
+  for (uint32_t e = 0; e < contract.endpoints.size(); ++e) {
+    const auto& mounts = contract.endpoints[e].router_mounts;
+    for (uint32_t m = 0; m < mounts.size(); ++m) {
+      index.mounts_at.add(mounts[m].file, mounts[m].start, mounts[m].end, static_cast<uint32_t>(index.mounts.size()));
+      index.mounts.push_back({e, m});
+    }
+  }
+  for (uint32_t e = 0; e < contract.errors.size(); ++e) index.errors_of.add(contract.errors[e].id.str(), e);
+  index.marks_at.finish();
+  index.symbols_at.finish();
+  index.mounts_at.finish();
+  return index;
+}
+
+}  // namespace vantrel::ls

@@ -1,0 +1,80 @@
+// Lookup tables over one package's analysis, built once with the snapshot so
+// that a request about a cursor or an item looks only at the entries of one
+// file or one symbol, never at every mark or symbol of the workspace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/gen/package.h"
+#include "model/ir.h"
+
+namespace vantrel::ls {
+
+struct RustSymbol;
+
+/// Byte ranges grouped by file, answering which ranges contain an offset.
+/// Each range carries an item number chosen by the builder.
+class SpanIndex {
+ public:
+  void add(std::string_view file, uint32_t start, uint32_t end, uint32_t item);
+  /// Sorts the ranges; call once after the last `add`.
+  void finish();
+  /// The items of `file` whose range contains `offset` (both ends
+  /// inclusive), in ascending item order.
+  std::vector<uint32_t> containing(std::string_view file, uint32_t offset) const;
+
+ private:
+  struct Entry {
+    uint32_t start, end, item;
+  };
+  struct FileEntries {
+    std::vector<Entry> entries;   ///< by start
+    std::vector<uint32_t> reach;  ///< the largest end among entries[0..i]
+  };
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, FileEntries, Hash, std::equal_to<>> files_;
+};
+
+/// A router call that mounts an endpoint.
+struct MountRef {
+  uint32_t endpoint = 0;
+  uint32_t mount = 0;  ///< index into the endpoint's router_mounts
+};
+
+/// Item numbers by symbol id text.
+class IdIndex {
+ public:
+  void add(std::string_view id, uint32_t item) { ids_[std::string(id)].push_back(item); }
+  /// The items recorded for `id`, in the order added.
+  const std::vector<uint32_t>& find(std::string_view id) const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> ids_;
+};
+
+struct PackageIndex {
+  SpanIndex marks_at;       ///< generated file → mark indices
+  IdIndex marks_of;         ///< symbol id → mark indices, in mark order
+  SpanIndex symbols_at;     ///< Rust file → RustSymbol indices
+  IdIndex symbols_of;       ///< symbol id → RustSymbol indices, in list order
+  SpanIndex mounts_at;      ///< Rust file → indices into `mounts`
+  std::vector<MountRef> mounts;
+  IdIndex errors_of;        ///< error id → index into the contract's errors
+};
+
+PackageIndex build_package_index(const model::Contract& contract, const engine::gen::GeneratedPackage& generated,
+                                 const std::vector<RustSymbol>& symbols);
+
+}  // namespace vantrel::ls

@@ -1,0 +1,44 @@
+// The per-file range lookup behind every cursor question: which ranges
+// contain an offset, found without looking at the whole file's list.
+#include <gtest/gtest.h>
+
+#include "ls/package_index.h"
+
+namespace vantrel::ls {
+namespace {
+
+TEST(SpanIndex, FindsEveryContainingRangeInItemOrder) {
+  SpanIndex index;
+  // Nested, disjoint and long ranges mixed, added out of start order.
+  index.add("a.ts", 50, 60, 0);
+  index.add("a.ts", 0, 100, 1);
+  index.add("a.ts", 10, 20, 2);
+  index.add("a.ts", 12, 14, 3);
+  index.add("a.ts", 30, 40, 4);
+  index.add("b.ts", 10, 20, 5);
+  index.finish();
+  struct Case {
+    const char* file;
+    uint32_t offset;
+    std::vector<uint32_t> items;
+  };
+  const Case cases[] = {
+      {"a.ts", 0, {1}},           {"a.ts", 12, {1, 2, 3}},  {"a.ts", 14, {1, 2, 3}},  // both ends inclusive
+      {"a.ts", 15, {1, 2}},       {"a.ts", 20, {1, 2}},     {"a.ts", 25, {1}},
+      {"a.ts", 55, {0, 1}},       {"a.ts", 100, {1}},       {"a.ts", 101, {}},
+      {"b.ts", 12, {5}},          {"b.ts", 9, {}},          {"c.ts", 12, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(index.containing(c.file, c.offset), c.items) << c.file << " @" << c.offset;
+}
+
+TEST(IdIndex, KeepsTheOrderAdded) {
+  IdIndex index;
+  index.add("type:1", 4);
+  index.add("type:2", 1);
+  index.add("type:1", 2);
+  EXPECT_EQ(index.find("type:1"), (std::vector<uint32_t>{4, 2}));
+  EXPECT_TRUE(index.find("type:3").empty());
+}
+
+}  // namespace
+}  // namespace vantrel::ls
