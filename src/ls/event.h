@@ -1,6 +1,6 @@
 // What the language server's main thread waits for. Every producer (the
-// editor transport's reader thread and each rust-analyzer reader thread)
-// sends into one mailbox, so the main loop waits on a single channel and
+// editor transport's reader thread, each rust-analyzer reader thread and the
+// plugin hub's session threads) sends into one mailbox, so the main loop waits on a single channel and
 // still handles exactly one event at a time, in arrival order.
 #pragma once
 
@@ -50,7 +50,16 @@ struct RaClosed {
   uint64_t child = 0;
 };
 
-using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed>;
+/// The TypeScript plugin renamed a generated item in application code
+/// ("renameLanded"); the Rust side follows. `files` are the TypeScript files
+/// the editor side is asked to save once the Rust edit is in place.
+struct PluginEvent {
+  std::string symbol;
+  std::string new_name;
+  std::vector<std::string> files;
+};
+
+using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent>;
 
 /// The main thread's receiving side of the mailbox, with events set aside
 /// while it waited for something particular (a child's initialize answer):

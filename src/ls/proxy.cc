@@ -177,9 +177,10 @@ base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const
   return proxy.main_loop();
 }
 
-Proxy::Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra)
+Proxy::Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra,
+             std::unique_ptr<PluginHub> hub)
     : editor_(editor), inbox_(inbox), state_(std::move(state)), init_params_(std::move(init_params)), ra_(std::move(ra)),
-      next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
+      hub_(std::move(hub)), next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
 
 base::Result<base::Unit, std::string> Proxy::main_loop() {
   for (;;) {
@@ -202,8 +203,14 @@ base::Result<base::Unit, std::string> Proxy::main_loop() {
       }
     } else if (auto* ra_closed = std::get_if<RaClosed>(&*event)) {
       if (ra_ && ra_closed->child == ra_->serial()) on_ra_exit();
+    } else if (auto* plugin = std::get_if<PluginEvent>(&*event)) {
+      on_plugin_event(*plugin);
     }
   }
+}
+
+void Proxy::on_plugin_event(const PluginEvent&) {
+  // The Rust side of a TypeScript rename is not brought along yet.
 }
 
 bool Proxy::on_editor_message(const json& message) {

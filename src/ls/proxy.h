@@ -16,6 +16,7 @@
 
 #include "base/result.h"
 #include "ls/event.h"
+#include "ls/plugin.h"
 #include "ls/ra.h"
 #include "ls/state.h"
 #include "ls/transport.h"
@@ -45,7 +46,8 @@ struct Pending {
 
 class Proxy {
  public:
-  Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra);
+  Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra,
+        std::unique_ptr<PluginHub> hub = nullptr);
 
   /// Handles events until the editor says "exit" or goes away. The failure is
   /// a broken editor stream.
@@ -61,6 +63,8 @@ class Proxy {
   json merged_params(const std::string& uri, std::optional<json> version) const;
   /// Rebuilds the analysis if needed and publishes what changed.
   void refresh();
+  /// A rename landed on the TypeScript side: brings the Rust side along.
+  void on_plugin_event(const PluginEvent& event);
 
  private:
   void on_editor_request(const json& message);
@@ -77,6 +81,7 @@ class Proxy {
   State state_;
   json init_params_;
   std::unique_ptr<RaChild> ra_;
+  std::unique_ptr<PluginHub> hub_;  ///< null when the hub could not start
   uint64_t next_serial_;
   std::map<std::string, Pending> pending_;  // keyed by id_key
   std::map<std::string, std::vector<json>> ra_diagnostics_;

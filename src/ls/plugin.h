@@ -1,0 +1,51 @@
+// The plugin hub: the loopback channel between the language server and the
+// TypeScript side (the TypeScript-server plugin and editor extensions).
+// Through it the server pushes the snapshot of where generated TypeScript
+// declares each contract item, asks the newest plugin for the TypeScript
+// places that use a generated property, asks editor sessions to save files,
+// and learns about renames done on the TypeScript side (as PluginEvents in
+// the proxy's mailbox).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/channel.h"
+#include "base/result.h"
+#include "ls/event.h"
+
+namespace vantrel::ls {
+
+/// A place in a TypeScript file, in UTF-16 code units.
+struct PluginLocation {
+  std::string file;
+  uint32_t start = 0;
+  uint32_t length = 0;
+};
+
+class PluginHub {
+ public:
+  /// Listens on 127.0.0.1 and announces itself in root/target/vantrel/ls.json;
+  /// "renameLanded" lines arrive through `events`. Null when any of that
+  /// fails: the server then runs without plugin features.
+  static std::unique_ptr<PluginHub> start(const std::filesystem::path& root, base::Sender<Event> events);
+
+  virtual ~PluginHub() = default;
+
+  /// Stores `snapshot` and sends it to every live plugin session.
+  virtual void set_snapshot(const nlohmann::json& snapshot) = 0;
+  /// Asks every live editor session to save `files` (nothing when empty).
+  virtual void request_saves(const std::vector<std::string>& files) = 0;
+  /// Asks the newest live plugin session for the TypeScript places that refer
+  /// to the property at `utf16_offset` in the generated file `file`.
+  virtual base::Result<std::vector<PluginLocation>, std::string> query_rename_locations(const std::string& file,
+                                                                                        uint32_t utf16_offset,
+                                                                                        double timeout_seconds) = 0;
+};
+
+}  // namespace vantrel::ls
