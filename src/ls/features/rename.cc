@@ -273,14 +273,15 @@ namespace {
 std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state,
                                                                const std::vector<Location>& ra_edits) {
   const Snapshot& snapshot = *state.snapshot();
+  TextCache files(state);
   for (const Location& edit : ra_edits) {
     std::optional<std::filesystem::path> path = uri_to_path(edit.uri);
     if (!path) continue;
     std::optional<std::string> relative = root_relative(state.root(), *path);
-    std::optional<std::string> text = state.read_text(*path);
+    const IndexedText* text = files.get(*path);
     if (!relative || !text) continue;
-    uint32_t start = offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16());
-    uint32_t end = offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16());
+    uint32_t start = text->offset_at(edit.range.start.line, edit.range.start.character, state.utf16());
+    uint32_t end = text->offset_at(edit.range.end.line, edit.range.end.character, state.utf16());
     for (size_t p = 0; p < snapshot.packages.size(); ++p) {
       const PackageSnapshot& package = snapshot.packages[p];
       for (uint32_t s : package.index.symbols_at.containing(*relative, start)) {
