@@ -17,6 +17,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -73,8 +74,14 @@ struct Shared {
   std::set<int> sockets;
   bool stopping = false;
 
-  std::mutex threads_mutex;
-  std::vector<std::thread> threads;  ///< session threads, joined at shutdown
+  /// Session threads with their end flags. Only the accept thread adds and
+  /// reaps them (a plugin that reconnects often must not pile up ended
+  /// threads); the hub joins the rest after the accept thread ended.
+  struct SessionThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<SessionThread> threads;
 };
 
 /// Writes `text` and "\n" to the session, under its writer lock. A failed or
@@ -233,9 +240,18 @@ void accept_loop(int listener, std::shared_ptr<Shared> shared, base::Sender<Even
       }
       shared->sockets.insert(fd);
     }
+    std::erase_if(shared->threads, [](Shared::SessionThread& t) {
+      if (!*t.ended) return false;
+      t.thread.join();
+      return true;
+    });
     try {
-      std::lock_guard lock(shared->threads_mutex);
-      shared->threads.emplace_back(serve_plugin, fd, shared, events);
+      auto ended = std::make_shared<std::atomic<bool>>(false);
+      std::thread thread([fd, shared, events, ended] {
+        serve_plugin(fd, shared, events);
+        *ended = true;
+      });
+      shared->threads.push_back({std::move(thread), std::move(ended)});
     } catch (const std::system_error&) {
       close_socket(*shared, fd);  // no thread for it: the client sees the connection end
     }
@@ -257,12 +273,7 @@ class LoopbackHub final : public PluginHub {
       for (int fd : shared_->sockets) ::shutdown(fd, SHUT_RDWR);
     }
     acceptor_.join();
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(shared_->threads_mutex);
-      threads.swap(shared_->threads);
-    }
-    for (std::thread& thread : threads) thread.join();
+    for (Shared::SessionThread& session : shared_->threads) session.thread.join();
     remove_if_unchanged(announcement_, announced_);
   }
 
