@@ -5,6 +5,8 @@ workspace measured alternately in the same run:
   - initialize request -> first snapshot (the answer to a request sent right
     after "initialized", which the server handles only once the first
     analysis is published);
+  - didChange of one handler file that changes one endpoint's response type
+    -> the answer to the request sent right after it (the rebuild runs first);
   - didChange of one handler file that breaks its #[api] attribute -> the
     publishDiagnostics for that file;
   - the server's resident memory after the first snapshot;
@@ -79,6 +81,15 @@ def handler_name_position(text):
     raise SystemExit("no handler name in the handler file")
 
 
+def with_list_response(text):
+    at = text.find("-> Result<Json<", text.find("#[api(get"))
+    if at < 0:
+        raise SystemExit("no GET handler with a Json response in the handler file")
+    at += len("-> Result<Json<")
+    end = text.find(">,", at)
+    return text[:at] + "Vec<" + text[at:end] + ">" + text[end:]
+
+
 def session(vantrel, root, handler):
     uri_root = "file://" + root
     uri = "file://" + handler
@@ -115,10 +126,19 @@ def session(vantrel, root, handler):
             if answer.get("result") is None:
                 raise SystemExit(f"{method} found nothing on the handler's name")
         lookups[method] = statistics.median(times)
+    # One handler's response type changes (Json<T> becomes Json<Vec<T>>):
+    # the rebuild runs before the next request is answered.
+    retyped = with_list_response(text)
+    start = time.perf_counter()
+    send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+          "params": {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": retyped}]}})
+    send(hover(5))
+    wait_for(server.stdout, lambda m: m.get("id") == 5)
+    retype = time.perf_counter() - start
     broken = text.replace("#[api(get", "#[api(fetch", 1)
     start = time.perf_counter()
     send({"jsonrpc": "2.0", "method": "textDocument/didChange",
-          "params": {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": broken}]}})
+          "params": {"textDocument": {"uri": uri, "version": 3}, "contentChanges": [{"text": broken}]}})
     wait_for(server.stdout, lambda m: m.get("method") == "textDocument/publishDiagnostics"
              and m["params"]["uri"] == uri and m["params"]["diagnostics"])
     edit = time.perf_counter() - start
@@ -126,7 +146,7 @@ def session(vantrel, root, handler):
     send({"jsonrpc": "2.0", "method": "exit"})
     server.stdin.close()
     server.wait()
-    return first, edit, rss, lookups
+    return first, retype, edit, rss, lookups
 
 
 def cold_check(vantrel, root):
@@ -138,11 +158,12 @@ def cold_check(vantrel, root):
 def main():
     vantrel, root, runs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
     handler = handler_file(root)
-    firsts, edits, checks, rss = [], [], [], 0
+    firsts, retypes, edits, checks, rss = [], [], [], [], 0
     lookups = {"hover": [], "definition": [], "references": []}
     for _ in range(runs):
         checks.append(cold_check(vantrel, root))
-        first, edit, kib, times = session(vantrel, root, handler)
+        first, retype, edit, kib, times = session(vantrel, root, handler)
+        retypes.append(retype)
         for method, median in times.items():
             lookups[method].append(median)
         firsts.append(first)
@@ -151,8 +172,10 @@ def main():
     check = statistics.median(checks) * 1000
     first = statistics.median(firsts) * 1000
     edit = statistics.median(edits) * 1000
+    retype = statistics.median(retypes) * 1000
     print(f"  {'vantrel check (cold)':30} {check:8.1f} ms")
     print(f"  {'lsp: initialize -> snapshot':30} {first:8.1f} ms  {first / check:.2f}x of the cold check")
+    print(f"  {'lsp: didChange (retype) -> next':30} {retype:8.1f} ms  {retype / check:.2f}x of the cold check")
     print(f"  {'lsp: didChange -> diagnostics':30} {edit:8.1f} ms  {edit / check:.2f}x of the cold check")
     print(f"  {'lsp: resident after snapshot':30} {rss:8d} KiB")
     for method, medians in lookups.items():

@@ -15,7 +15,7 @@
 namespace vantrel::cli {
 
 /// Extracts `package`, keeping the parsed sources in `memory` (where later
-/// packages of the run find them). A failure is the message to print behind
+/// packages of the run, and later rounds of a long-lived session, find them). A failure is the message to print behind
 /// "error: ".
 base::Result<engine::extract::Extraction, std::string> extract_package(const LoadedWorkspace& loaded,
                                                                        const engine::PackageConfig& package,

@@ -75,7 +75,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     std::filesystem::path dir = root / package_dir;
     std::vector<engine::gen::GeneratedFile> extra;
     if (contract_json) extra.push_back({"contract.json", model::contract_to_json(extraction->contract)});
-    auto changed = engine::gen::write_package(dir, generated.package, extra);
+    auto changed = engine::gen::write_package(dir, generated.package, extra, memory.written_files());
     if (!changed) return base::err(std::move(changed).error());
 
     const auto& contract = extraction->contract;

@@ -1,5 +1,6 @@
 // The watch loop: the first generation, the watcher whose handler turns
-// relevant events into channel messages, and the debounced reruns.
+// relevant events into channel messages, and the debounced reruns, all in
+// one session that lives as long as the loop.
 #include "cli/run_watch.h"
 
 #include <memory>
@@ -14,19 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// One generation whose failure is not printed: a broken configuration is a
-/// normal state while the user edits it, and the next save retries.
-/// Diagnostics the driver prints before failing still appear.
-void generate_quietly(const fs::path& root, bool contract_json, std::ostream& out, std::ostream& err) {
-  // Each round parses afresh and frees what it built: the loop runs for hours.
-  RunMemory memory;
-  auto result = run_generate(root, contract_json, out, err, memory);
-  (void)result;
-  // Lines must reach a piped or redirected output while the loop idles.
-  out.flush();
-  err.flush();
-}
-
 /// Events inside these directories are never relevant, so they are not
 /// watched at all: a large target/ or node_modules/ would otherwise cost
 /// events and watches for nothing.
@@ -37,9 +25,24 @@ bool is_ignored_directory(const fs::path& dir) {
 
 }  // namespace
 
+void generate_round(const fs::path& root, bool contract_json, std::ostream& out, std::ostream& err,
+                    engine::Session& session) {
+  // What the previous round kept for its caller goes; its parsed sources and
+  // written files stay for this one.
+  session.begin_round();
+  auto result = run_generate(root, contract_json, out, err, session);
+  (void)result;
+  session.end_round();
+  // Lines must reach a piped or redirected output while the loop idles.
+  out.flush();
+  err.flush();
+}
+
 base::Result<int, std::string> run_watch(const fs::path& root, bool contract_json, std::ostream& out,
                                          std::ostream& err) {
-  generate_quietly(root, contract_json, out, err);
+  RunMemory session;
+  session.long_lived = true;
+  generate_round(root, contract_json, out, err, session);
 
   auto [sender, changes] = base::channel<base::Unit>();
   auto watcher = base::FsWatcher::create([sender = std::move(sender)](const base::FsEvent& event) {
@@ -53,7 +56,7 @@ base::Result<int, std::string> run_watch(const fs::path& root, bool contract_jso
   out << "watching " << root.string() << " for changes...\n";
   out.flush();
 
-  debounce_changes(changes, kQuietPeriod, [&] { generate_quietly(root, contract_json, out, err); });
+  debounce_changes(changes, kQuietPeriod, [&] { generate_round(root, contract_json, out, err, session); });
   return 0;
 }
 

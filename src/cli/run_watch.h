@@ -4,7 +4,7 @@
 //
 // The event filter and the debounce loop are kept free of the file system and
 // of the real clock, and live in this header, so that they can be tested on
-// their own without linking the generation driver; the loop is a template
+// their own without the generation driver; the loop is a template
 // over its event source so that tests can drive it with a fake clock.
 #pragma once
 
@@ -16,6 +16,10 @@
 
 #include "base/channel.h"
 #include "base/result.h"
+
+namespace vantrel::engine {
+struct Session;
+}  // namespace vantrel::engine
 
 namespace vantrel::cli {
 
@@ -60,6 +64,15 @@ void debounce_changes(Source& changes, std::chrono::milliseconds quiet, Regenera
     regenerate();
   }
 }
+
+/// One generation of the watch loop in `session` (long-lived: the loop keeps
+/// it from round to round, so that a round re-parses only the sources whose
+/// text changed and reads no generated file it wrote itself unless the file
+/// changed on disk). A failure is not printed: a broken configuration is a
+/// normal state while the user edits it, and the next save retries.
+/// Diagnostics the driver prints before failing still appear.
+void generate_round(const std::filesystem::path& root, bool contract_json, std::ostream& out, std::ostream& err,
+                    engine::Session& session);
 
 /// Runs the watch loop on `root` (displayed as given). Generation failures are
 /// not printed. Returns the exit status 0 when the loop ends, or the

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
+
 namespace vantrel::engine {
 namespace {
 
@@ -20,26 +22,11 @@ constexpr size_t kMaxKeyParts = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is not one
-// (overlong forms, surrogates and values past U+10FFFF included).
+// Length of the well-formed UTF-8 sequence at `i` (inside `text`), or 0 when
+// it is not one (overlong forms, surrogates and values past U+10FFFF included).
 size_t utf8_sequence_length(std::string_view text, size_t i) {
-  auto at = [&](size_t k) -> unsigned char { return i + k < text.size() ? text[i + k] : 0; };
-  unsigned char c = at(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return is_continuation(at(1)) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-    unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-    return at(1) >= lo && at(1) <= hi && is_continuation(at(2)) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-    unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-    return at(1) >= lo && at(1) <= hi && is_continuation(at(2)) && is_continuation(at(3)) ? 4 : 0;
-  }
-  return 0;
+  base::DecodedChar decoded = base::decode_utf8(text, i);
+  return decoded.valid ? decoded.length : 0;
 }
 
 std::optional<size_t> first_invalid_utf8(std::string_view text) {

@@ -66,7 +66,9 @@ base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(
 }
 
 State::State(std::filesystem::path root, bool utf16, Extractor extractor)
-    : root_(std::move(root)), utf16_(utf16), extractor_(std::move(extractor)) {}
+    : root_(std::move(root)), utf16_(utf16), extractor_(std::move(extractor)) {
+  session_.long_lived = true;
+}
 
 void State::open(const std::filesystem::path& path, std::string text, int32_t version) {
   overlay_.insert(path, std::move(text));
@@ -150,6 +152,7 @@ PublishList State::rebuild() {
     return groups;
   };
 
+  session_.begin_round();
   const model::OverlayFileProvider provider = this->provider();
   auto config = engine::Config::load(root_, provider);
   if (!config) {
@@ -191,10 +194,10 @@ PublishList State::rebuild() {
     snap.ts = package.ts;
     snap.dir = root_ / package_dir;
     if (!any_error(diagnostics)) {
-      auto written = engine::gen::write_package(snap.dir, generated.package);
+      auto written = engine::gen::write_package(snap.dir, generated.package, {}, session_.written_files());
       if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
     }
-    snap.usage = engine::usage::scan_files(extraction->contract, sources);
+    snap.usage = engine::usage::scan_files_cached(extraction->contract, sources, session_.scans[package.ts]);
     snap.symbols = rust_symbols(extraction->contract);
     snap.contract = std::move(extraction->contract);
     snap.generated = std::move(generated.package);
@@ -202,6 +205,8 @@ PublishList State::rebuild() {
     snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
     slots.push_back({std::move(snap), 0, std::nullopt});
   }
+  // Every package was extracted: parsed sources none of them found are gone.
+  session_.end_round();
   return finish();
 }
 

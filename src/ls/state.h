@@ -138,7 +138,7 @@ class State {
   std::filesystem::path root_;
   bool utf16_;
   Extractor extractor_;
-  engine::Session session_;  ///< only its parsed files are used, across rebuilds
+  engine::Session session_;  ///< long-lived: parsed files, written files and scans, across rebuilds
   engine::Config config_ = engine::Config::default_config();
   std::optional<Snapshot> snapshot_;
   model::DiskFileProvider disk_;

@@ -2,6 +2,8 @@
 // tree-sitter; here we only interpret the text of one literal token.
 #include "rustsyn/literal.h"
 
+#include "base/utf8.h"
+
 namespace vantrel::rustsyn {
 
 namespace {
@@ -11,24 +13,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
 }
 
 /// rustc reads sources with CRLF line ends turned into LF, so literal text
@@ -126,7 +110,7 @@ base::Result<std::string, SynError> unescape_string(std::string_view body, bool 
         if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
           return base::err(error_at("invalid unicode character escape: not a Unicode scalar value", offset(esc), offset(close + 1)));
         }
-        append_utf8(out, cp);
+        base::append_utf8(out, static_cast<char32_t>(cp));
         i = close + 1;
         break;
       }

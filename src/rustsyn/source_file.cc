@@ -9,6 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "grammars/grammars.h"
 
 namespace vantrel::rustsyn {
@@ -46,16 +47,9 @@ bool is_error_node(TSNode node) { return std::strcmp(ts_node_type(node), "ERROR"
 /// Whether `text` is short, valid UTF-8 without control characters, so that a
 /// message can quote it.
 bool quotable(std::string_view text) {
-  if (text.empty() || text.size() > 40) return false;
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return false;
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    }
-    i += len;
+  if (text.empty() || text.size() > 40 || !base::valid_utf8(text)) return false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   }
   return true;
 }

@@ -319,6 +319,12 @@ const PreparedFile* ParsedFiles::find(const fs::path& path, std::string_view tex
   return &it->second;
 }
 
+void ParsedFiles::retain(const std::set<fs::path>& paths) {
+  std::set<std::string> kept;
+  for (const fs::path& path : paths) kept.insert(normalize(path).native());
+  std::erase_if(files_, [&](const auto& entry) { return !kept.contains(entry.first); });
+}
+
 size_t ModuleMap::PathHash::operator()(const ModulePath& path) const noexcept {
   size_t hash = path.size();
   for (const std::string& segment : path) hash = hash * 1000003u ^ std::hash<std::string>{}(segment);

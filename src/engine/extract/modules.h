@@ -146,6 +146,10 @@ class ParsedFiles {
   /// The entry recorded for `path` if it was parsed from exactly `text`, else null.
   const PreparedFile* find(const std::filesystem::path& path, std::string_view text) const;
   size_t size() const { return files_.size(); }
+  /// Drops every entry whose path is not in `paths` (normalised paths), so
+  /// that nothing of a deleted or renamed file outlives the round that no
+  /// longer found it.
+  void retain(const std::set<std::filesystem::path>& paths);
 
  private:
   /// Keyed by the normalised path's text: comparing strings is much cheaper

@@ -6,12 +6,14 @@
 #include "engine/gen/package.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -323,6 +325,35 @@ int replace_file_errno(const fs::path& full, std::string_view contents) {
   return EEXIST;
 }
 
+/// The stamp of the file at `path` (not following a final symbolic link), or
+/// nothing when there is none.
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                   static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+/// Whether `full` is still the file last left there with `contents`.
+bool unchanged_since_written(const WrittenFiles& written, const fs::path& full, const std::string& contents) {
+  auto found = written.find(full);
+  if (found == written.end() || found->second.contents != contents) return false;
+  std::optional<FileStamp> stamp = stamp_of(full);
+  return stamp && *stamp == found->second.stamp;
+}
+
+/// Remembers that `full` now holds `contents`.
+void remember(WrittenFiles& written, const fs::path& full, const std::string& contents) {
+  std::optional<FileStamp> stamp = stamp_of(full);
+  if (!stamp) {
+    written.erase(full);
+    return;
+  }
+  written[full] = WrittenFile{contents, *stamp};
+}
+
 }  // namespace
 
 base::Result<base::Unit, std::string> replace_file(const fs::path& path, std::string_view contents) {
@@ -331,7 +362,7 @@ base::Result<base::Unit, std::string> replace_file(const fs::path& path, std::st
 }
 
 base::Result<bool, std::string> write_package(const fs::path& dir, const GeneratedPackage& package,
-                                              const std::vector<GeneratedFile>& extra) {
+                                              const std::vector<GeneratedFile>& extra, WrittenFiles* written) {
   std::vector<const GeneratedFile*> planned;
   for (const auto& file : package.files) planned.push_back(&file);
   for (const auto& file : extra) planned.push_back(&file);
@@ -345,17 +376,23 @@ base::Result<bool, std::string> write_package(const fs::path& dir, const Generat
   bool changed = false;
   for (const GeneratedFile* file : planned) {
     fs::path full = dir / file->path;
+    if (written && unchanged_since_written(*written, full, file->contents)) continue;
     auto existing = base::read_file(full);
-    if (existing && *existing == file->contents) continue;
+    if (existing && *existing == file->contents) {
+      if (written) remember(*written, full, file->contents);
+      continue;
+    }
     fs::path parent = full.parent_path();
     std::error_code ec;
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (ec) return base::err("failed to create " + parent.string() + ": " + ec.message());
     if (int error = replace_file_errno(full, file->contents); error != 0)
       return base::err("failed to write " + full.string() + ": " + system_error_text(error));
+    if (written) remember(*written, full, file->contents);
     changed = true;
   }
   for (const fs::path& path : survey.stale) {
+    if (written) written->erase(path);
     std::error_code remove_ec;
     fs::remove(path, remove_ec);  // a failed deletion is not an error; it still counts as a change
     changed = true;

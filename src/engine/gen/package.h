@@ -14,7 +14,9 @@
 // Merging the parts gives exactly what `generate` gives.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +75,29 @@ std::string package_json(const std::string& ts_package);
 /// directory and a rename. The failure is the system's error text.
 base::Result<base::Unit, std::string> replace_file(const std::filesystem::path& path, std::string_view contents);
 
+/// Who a file on disk is, as far as a later write needs to know whether it
+/// is still the file this process left there: the file's identity, size and
+/// both of its times. Editing, replacing or deleting the file changes it.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+/// A file as a long-lived caller (watch mode, the language server) last
+/// wrote it or found it already right: its text, and its stamp right after.
+struct WrittenFile {
+  std::string contents;
+  FileStamp stamp;
+};
+
+/// What a long-lived caller remembers of the generated files, by full path.
+using WrittenFiles = std::map<std::filesystem::path, WrittenFile>;
+
 /// Writes the package below `dir`, with `extra` files beside its own (the
 /// contract.json that `generate --contract-json` adds): files whose text is
 /// unchanged are left alone, changed ones are replaced atomically (temporary
@@ -82,7 +107,14 @@ base::Result<base::Unit, std::string> replace_file(const std::filesystem::path& 
 /// written it (see `survey_package_dir`). Returns whether anything was written
 /// or deleted, or the first failure: "failed to create {parent}: {error}",
 /// "failed to write {path}: {error}", or the refusal naming the foreign file.
+///
+/// With `written`, a file whose new text equals the remembered text and whose
+/// stamp is still the remembered one is left alone without being read; any
+/// other file is read and compared as on a first write, so a generated file
+/// someone deleted or edited since is written again, as a fresh run would.
+/// `written` is brought up to date with what the call leaves on disk.
 base::Result<bool, std::string> write_package(const std::filesystem::path& dir, const GeneratedPackage& package,
-                                              const std::vector<GeneratedFile>& extra = {});
+                                              const std::vector<GeneratedFile>& extra = {},
+                                              WrittenFiles* written = nullptr);
 
 }  // namespace vantrel::engine::gen

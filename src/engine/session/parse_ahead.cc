@@ -75,12 +75,13 @@ void parse_claimed(Queue& queue) {
 }  // namespace
 
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
-                 extract::ParsedFiles& parsed, Reparse reparse) {
+                 extract::ParsedFiles& parsed, Reparse reparse, std::set<fs::path>* listed) {
   std::set<fs::path> seen;
   Queue queue;
   if (reparse == Reparse::Changed) queue.known = &parsed;
   for (const Package& package : workspace.reachable_packages(cargo_package)) {
     for (fs::path& file : rust_files_below(package.dir / "src")) {
+      if (listed) listed->insert(file);
       if ((reparse == Reparse::Never && parsed.contains(file)) || !seen.insert(file).second) continue;
       queue.jobs.push_back(Job{std::move(file), nullptr, {}});
     }

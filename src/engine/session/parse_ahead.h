@@ -6,6 +6,8 @@
 // single-threaded and uses an entry only when it matches the text it reads.
 #pragma once
 
+#include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "engine/extract/modules.h"
@@ -25,8 +27,10 @@ enum class Reparse {
 /// already in `parsed` are not parsed again (with Reparse::Changed, unless
 /// their text changed), so one map can serve every package of a run, or every
 /// rebuild of a long-lived session. Unreadable files and directories are
-/// skipped: extraction reads and reports them itself.
+/// skipped: extraction reads and reports them itself. Every source file found
+/// is added to `listed` when given (what a long-lived session keeps).
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
-                 extract::ParsedFiles& parsed, Reparse reparse = Reparse::Never);
+                 extract::ParsedFiles& parsed, Reparse reparse = Reparse::Never,
+                 std::set<std::filesystem::path>* listed = nullptr);
 
 }  // namespace vantrel::engine

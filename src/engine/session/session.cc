@@ -8,7 +8,8 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
                                                                        Session& session,
                                                                        const extract::RunBoth& run_both,
                                                                        Reparse reparse) {
-  parse_ahead(workspace, package.cargo, provider, session.parsed, reparse);
+  parse_ahead(workspace, package.cargo, provider, session.parsed, reparse,
+              reparse == Reparse::Changed ? &session.listed : nullptr);
   return extract::extract(workspace, package.cargo, package.ts, provider, &session.parsed, run_both);
 }
 

@@ -1,17 +1,21 @@
 // The engine session that the command line, watch mode and the language
 // server share: the parsed sources (kept between packages, and between the
-// language server's rebuilds, where an entry is reused while its file's text
-// is unchanged), and the extractions and generated packages a driver leaves
-// to its caller to free. A one-shot command keeps it until the process ends,
-// because freeing tens of megabytes piece by piece is a visible share of a
-// short run and the system takes the memory back at exit in one go; the
-// watch loop frees it after every round.
+// rebuilds of watch mode and the language server, where an entry is reused
+// while its file's text is unchanged), what the long-lived callers remember
+// of the generated files they wrote and of the app sources they scanned, and
+// the extractions and generated packages a driver leaves to its caller to
+// free. A one-shot command keeps it until the process ends, because freeing
+// tens of megabytes piece by piece is a visible share of a short run and the
+// system takes the memory back at exit in one go; a long-lived caller frees
+// what one round kept at the start of the next (`begin_round`).
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <memory>
-#include <vector>
-
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "engine/config.h"
@@ -19,6 +23,7 @@
 #include "engine/extract/modules.h"
 #include "engine/gen/package.h"
 #include "engine/session/parse_ahead.h"
+#include "engine/usage/scan_cache.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
 #include "model/vfs.h"
@@ -26,9 +31,35 @@
 namespace vantrel::engine {
 
 struct Session {
+  /// Whether the session serves rebuild after rebuild (watch mode, the
+  /// language server) rather than one run, during which files do not change.
+  bool long_lived = false;
   extract::ParsedFiles parsed;
+  /// The sources that parse-ahead found since `begin_round`.
+  std::set<std::filesystem::path> listed;
+  /// The generated files written (or found right) so far, for callers that
+  /// write again and again.
+  gen::WrittenFiles written;
+  /// Per npm package name, the app sources' mentions of its names.
+  std::map<std::string, usage::ScanCache> scans;
   std::vector<std::unique_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
+
+  /// How parse-ahead treats files it parsed before.
+  Reparse reparse() const { return long_lived ? Reparse::Changed : Reparse::Never; }
+  /// What writing a package compares with before it reads the disk: only a
+  /// long-lived session remembers the files it wrote.
+  gen::WrittenFiles* written_files() { return long_lived ? &written : nullptr; }
+
+  /// Starts a rebuild: frees what the previous round kept for its caller.
+  void begin_round() {
+    listed.clear();
+    extractions.clear();
+    packages.clear();
+  }
+  /// Ends a rebuild: forgets the parsed sources that this round did not find
+  /// (deleted or renamed files, packages no longer reached).
+  void end_round() { parsed.retain(listed); }
 
   /// Keeps `extraction` (moved in) alive with the rest.
   void keep(extract::Extraction&& extraction) {
@@ -43,7 +74,8 @@ struct Session {
 /// Extracts `package` with its sources parsed ahead into `session.parsed`
 /// (where later packages and later rebuilds find them); independent parts
 /// of extraction go through `run_both`. With Reparse::Changed, entries whose
-/// file changed since are parsed again.
+/// file changed since are parsed again, and the sources found are added to
+/// `session.listed`.
 base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Workspace& workspace,
                                                                        const PackageConfig& package,
                                                                        const model::FileProvider& provider,

@@ -217,6 +217,47 @@ TEST_F(WritePackage, FirstRunWritesSecondRunWritesNothing) {
   EXPECT_EQ(before, fs::last_write_time(dir_ / "schemas.ts"));
 }
 
+TEST_F(WritePackage, RememberedFilesAreTrustedOnlyWhileTheDiskStillHoldsThem) {
+  auto contract = acme_contract();
+  auto package = generate(contract, acme_options()).package;
+  WrittenFiles written;
+  ASSERT_TRUE(write_package(dir_, package, {}, &written).value());
+  EXPECT_EQ(written.size(), package.files.size());
+  EXPECT_EQ(written.at(dir_ / "schemas.ts").contents, find(package, "schemas.ts")->contents);
+
+  struct stat before {};
+  ::stat((dir_ / "schemas.ts").c_str(), &before);
+  auto again = write_package(dir_, package, {}, &written);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again.value());
+  struct stat after {};
+  ::stat((dir_ / "schemas.ts").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+
+  // Someone deletes one generated file and edits another: both come back,
+  // as a run without memory would make them.
+  fs::remove(dir_ / "client.ts");
+  write(dir_ / "schemas.ts", std::string(kFileHeader) + "export const edited = 1\n");
+  auto restored = write_package(dir_, package, {}, &written);
+  ASSERT_TRUE(restored.ok());
+  EXPECT_TRUE(restored.value());
+  EXPECT_EQ(read(dir_ / "client.ts"), find(package, "client.ts")->contents);
+  EXPECT_EQ(read(dir_ / "schemas.ts"), find(package, "schemas.ts")->contents);
+
+  // A file vantrel did not write still stops the write, memory or not.
+  write(dir_ / "endpoints/mine.ts", "export const mine = 1\n");
+  auto refused = write_package(dir_, package, {}, &written);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("mine.ts"), std::string::npos);
+  fs::remove(dir_ / "endpoints/mine.ts");
+
+  // A module that goes away is deleted and forgotten.
+  contract.endpoints[0].ts_module = "people";
+  ASSERT_TRUE(write_package(dir_, generate(contract, acme_options()).package, {}, &written).value());
+  EXPECT_FALSE(written.contains(dir_ / "endpoints/users.ts"));
+  EXPECT_TRUE(written.contains(dir_ / "endpoints/people.ts"));
+}
+
 TEST_F(WritePackage, ChangedEndpointRewritesOnlyItsFiles) {
   auto contract = acme_contract();
   ASSERT_TRUE(write_package(dir_, generate(contract, acme_options()).package).ok());
