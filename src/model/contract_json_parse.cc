@@ -17,11 +17,29 @@ class JsonParser {
  public:
   explicit JsonParser(std::string_view text) : text_(text) {}
 
+  /// Parses a copy of the text.
   base::Result<JsonDocument, std::string> parse() {
     if (text_.size() >= std::numeric_limits<uint32_t>::max()) return base::err(std::string("not valid JSON"));
     doc_.chars_ = std::make_unique_for_overwrite<char[]>(text_.size() + 1);
     buf_ = doc_.chars_.get();
     if (!text_.empty()) std::memcpy(buf_, text_.data(), text_.size());
+    return run();
+  }
+
+  /// Parses `buffer` in place; the document keeps it.
+  static base::Result<JsonDocument, std::string> parse_in_place(std::string buffer) {
+    if (buffer.size() >= std::numeric_limits<uint32_t>::max()) return base::err(std::string("not valid JSON"));
+    // On the heap, so that moving the document leaves the strings in place
+    // (a short std::string keeps its characters inside itself).
+    auto owned = std::make_unique<std::string>(std::move(buffer));
+    JsonParser parser(*owned);
+    parser.buf_ = owned->data();
+    parser.doc_.buffer_ = std::move(owned);
+    return parser.run();
+  }
+
+ private:
+  base::Result<JsonDocument, std::string> run() {
     // Most values of a contract.json take a dozen bytes or more of text.
     doc_.values_.reserve(text_.size() / 12 + 1);
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -32,7 +50,6 @@ class JsonParser {
     return std::move(doc_);
   }
 
- private:
   std::string_view text_;
   size_t pos_ = 0;
   char* buf_ = nullptr;
@@ -310,5 +327,9 @@ class JsonParser {
 };
 
 base::Result<JsonDocument, std::string> parse_json(std::string_view text) { return JsonParser(text).parse(); }
+
+base::Result<JsonDocument, std::string> parse_json_buffer(std::string text) {
+  return JsonParser::parse_in_place(std::move(text));
+}
 
 }  // namespace vantrel::model

@@ -308,13 +308,24 @@ SuccessBody read_success_body(Reader& r, const Json& j, const Path& path) {
 
 }  // namespace
 
-base::Result<Contract, std::string> contract_from_json(std::string_view text) {
-  auto document = parse_json(text);
+namespace {
+
+base::Result<Contract, std::string> read_document(base::Result<JsonDocument, std::string> document) {
   if (!document.ok()) return base::err(std::move(document.error()));
   Reader reader;
   Contract contract = read_as<Contract>(reader, document->root(), Path{});
   if (reader.error) return base::err(std::move(*reader.error));
   return contract;
+}
+
+}  // namespace
+
+base::Result<Contract, std::string> contract_from_json(std::string_view text) {
+  return read_document(parse_json(text));
+}
+
+base::Result<Contract, std::string> contract_from_json_buffer(std::string text) {
+  return read_document(parse_json_buffer(std::move(text)));
 }
 
 }  // namespace vantrel::model

@@ -45,6 +45,9 @@ TEST(ContractJsonReadTest, EveryContractInTheTestsRoundTripsByteForByte) {
     auto contract = contract_from_json(text);
     ASSERT_TRUE(contract.ok()) << path << ": " << contract.error();
     EXPECT_EQ(contract_to_json(*contract), text) << path;
+    auto in_place = contract_from_json_buffer(text);
+    ASSERT_TRUE(in_place.ok()) << path << ": " << in_place.error();
+    EXPECT_EQ(*in_place, *contract) << path << ": read in its own buffer";
   }
 }
 
@@ -77,6 +80,10 @@ TEST(ContractJsonReadTest, StringsUnescape) {
     auto result = contract_from_json(with_package(c.json));
     ASSERT_TRUE(result.ok()) << c.json << ": " << result.error();
     EXPECT_EQ(result->package.ts_package, c.value) << c.json;
+    // Unescaped in place, each string is written over its own escapes.
+    auto in_place = contract_from_json_buffer(with_package(c.json));
+    ASSERT_TRUE(in_place.ok()) << c.json << ": " << in_place.error();
+    EXPECT_EQ(in_place->package.ts_package, c.value) << c.json << " in place";
   }
 }
 
@@ -94,11 +101,17 @@ TEST(ContractJsonReadTest, MalformedTextIsNotValidJson) {
     auto result = contract_from_json(with_package(bad));
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error(), "not valid JSON") << bad;
+    auto in_place = contract_from_json_buffer(with_package(bad));
+    ASSERT_FALSE(in_place.ok()) << bad;
+    EXPECT_EQ(in_place.error(), "not valid JSON") << bad << " in place";
   }
   for (std::string_view bad : {"", " ", "{} {}", "{}x", "\xEF\xBB", "/* */ {}"}) {
     auto result = contract_from_json(bad);
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error(), "not valid JSON") << bad;
+    auto in_place = contract_from_json_buffer(std::string(bad));
+    ASSERT_FALSE(in_place.ok()) << bad;
+    EXPECT_EQ(in_place.error(), "not valid JSON") << bad << " in place";
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/session/parse_ahead.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
+#include "model/ir.h"
 #include "model/vfs.h"
 
 namespace vantrel::engine {
@@ -29,6 +30,8 @@ struct Session {
   extract::ParsedFiles parsed;
   std::vector<std::unique_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
+  /// Contracts read rather than extracted (the base of a diff).
+  std::vector<std::unique_ptr<model::Contract>> contracts;
 
   /// Keeps `extraction` (moved in) alive with the rest.
   void keep(extract::Extraction&& extraction) {
@@ -37,6 +40,10 @@ struct Session {
   /// Keeps `package` (moved in) alive with the rest.
   void keep(gen::GenResult&& package) {
     packages.push_back(std::make_unique<gen::GenResult>(std::move(package)));
+  }
+  /// Keeps `contract` (moved in) alive with the rest.
+  void keep(model::Contract&& contract) {
+    contracts.push_back(std::make_unique<model::Contract>(std::move(contract)));
   }
 };
 
