@@ -1,7 +1,8 @@
 // bench_measure RUNS -- COMMAND...: runs a command RUNS times and prints the
-// median wall time in milliseconds and the largest peak resident set size in
-// KiB of the runs, as "wall_ms=... peak_kib=... status=...". Standard output
-// and error of the command are discarded so that printing does not count.
+// median wall time and the median CPU time (user and system, all threads) in
+// milliseconds and the largest peak resident set size in KiB of the runs, as
+// "wall_ms=... cpu_ms=... peak_kib=... status=...". Standard output and error
+// of the command are discarded so that printing does not count.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@ namespace {
 
 struct Sample {
   double wall_ms = 0;
+  double cpu_ms = 0;
   long peak_kib = 0;
   int status = 0;
 };
@@ -39,6 +41,8 @@ Sample run_once(char** argv) {
   auto end = std::chrono::steady_clock::now();
   Sample s;
   s.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  s.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   s.peak_kib = usage.ru_maxrss;
   s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return s;
@@ -55,12 +59,16 @@ int main(int argc, char** argv) {
   std::vector<Sample> samples;
   for (int i = 0; i < runs; ++i) samples.push_back(run_once(argv + 3));
   std::vector<double> walls;
+  std::vector<double> cpus;
   long peak = 0;
   for (const Sample& s : samples) {
     walls.push_back(s.wall_ms);
+    cpus.push_back(s.cpu_ms);
     peak = std::max(peak, s.peak_kib);
   }
   std::sort(walls.begin(), walls.end());
-  std::printf("wall_ms=%.1f peak_kib=%ld status=%d\n", walls[walls.size() / 2], peak, samples.back().status);
+  std::sort(cpus.begin(), cpus.end());
+  std::printf("wall_ms=%.1f cpu_ms=%.1f peak_kib=%ld status=%d\n", walls[walls.size() / 2], cpus[cpus.size() / 2], peak,
+              samples.back().status);
   return 0;
 }
