@@ -56,8 +56,34 @@ class JsonParser {
   JsonDocument doc_;
   bool too_deep_ = false;
 
+  /// Eight bytes of the text from `at`, which must be at least eight bytes
+  /// before the end.
+  uint64_t word_at(size_t at) const {
+    uint64_t word;
+    std::memcpy(&word, text_.data() + at, sizeof word);
+    return word;
+  }
+
+  static constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  static constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+  /// Whether any byte of `word` is zero.
+  static bool has_zero_byte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+  /// Whether any byte of `word` ends a plain string run: a quote, a
+  /// backslash, a control character or a byte of a multi-byte character.
+  static bool has_string_stop(uint64_t word) {
+    bool control_or_high = ((word - kOnes * 0x20) | word) & kHighs;
+    return control_or_high || has_zero_byte(word ^ (kOnes * '"')) || has_zero_byte(word ^ (kOnes * '\\'));
+  }
+
   void skip_space() {
     while (pos_ < text_.size()) {
+      // Indentation comes in runs of spaces: eight at a time.
+      if (text_.size() - pos_ >= 8 && word_at(pos_) == kOnes * ' ') {
+        pos_ += 8;
+        continue;
+      }
       char c = text_[pos_];
       if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
       ++pos_;
@@ -293,7 +319,9 @@ class JsonParser {
     ++pos_;
     size_t start = pos_;
     // Most strings are plain ASCII without escapes; the copy already holds
-    // them, so they need a scan and nothing else.
+    // them, so they need a scan and nothing else, eight bytes at a time
+    // until a word holds a byte that may end the run.
+    while (text_.size() - pos_ >= 8 && !has_string_stop(word_at(pos_))) pos_ += 8;
     while (pos_ < text_.size()) {
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;

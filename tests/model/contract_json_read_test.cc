@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "model/contract_json.h"
 #include "model/contract_json_parse.h"
@@ -84,6 +85,42 @@ TEST(ContractJsonReadTest, StringsUnescape) {
     auto in_place = contract_from_json_buffer(with_package(c.json));
     ASSERT_TRUE(in_place.ok()) << c.json << ": " << in_place.error();
     EXPECT_EQ(in_place->package.ts_package, c.value) << c.json << " in place";
+  }
+}
+
+TEST(ContractJsonReadTest, EveryOffsetOfASpecialByteInARunCounts) {
+  // Plain runs of strings and of spaces are skipped a word at a time; a byte
+  // that ends a run must count at any offset within a word.
+  for (size_t n = 0; n < 20; ++n) {
+    const std::string run(n, 'a');
+    const std::string spaces(n, ' ');
+    struct Case {
+      std::string json;
+      std::optional<std::string> value;  // none: not valid JSON
+    };
+    const Case cases[] = {
+        {"\"" + run + "\\n" + run + "\"", run + "\n" + run},
+        {"\"" + run + "\\\"" + run + "\"", run + "\"" + run},
+        {"\"" + run + "\xC3\xA9" + run + "\"", run + "\xC3\xA9" + run},
+        {"\"" + run + "\"" + spaces + "\t " + spaces, run},
+        {"\"" + run + "\x01" + run + "\"", std::nullopt},
+        {"\"" + run + "\xFF" + run + "\"", std::nullopt},
+        {"\"" + run, std::nullopt},
+        {"\"" + run + "\"" + spaces + "x" + spaces, std::nullopt},
+    };
+    for (const Case& c : cases) {
+      for (bool in_place : {false, true}) {
+        const std::string text = with_package(c.json);
+        auto result = in_place ? contract_from_json_buffer(text) : contract_from_json(text);
+        if (!c.value) {
+          ASSERT_FALSE(result.ok()) << n << " " << c.json;
+          EXPECT_EQ(result.error(), "not valid JSON") << n << " " << c.json;
+        } else {
+          ASSERT_TRUE(result.ok()) << n << " " << c.json << ": " << result.error();
+          EXPECT_EQ(result->package.ts_package, *c.value) << n << " " << c.json;
+        }
+      }
+    }
   }
 }
 
