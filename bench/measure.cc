@@ -1,8 +1,8 @@
 // bench_measure RUNS -- COMMAND...: runs a command RUNS times and prints the
-// median wall time and the median CPU time (user + system, all threads) in
+// median wall time and the median CPU time (user and system, all threads) in
 // milliseconds and the largest peak resident set size in KiB of the runs, as
-// "wall_ms=... cpu_ms=... peak_kib=... status=...". Standard output
-// and error of the command are discarded so that printing does not count.
+// "wall_ms=... cpu_ms=... peak_kib=... status=...". Standard output and error
+// of the command are discarded so that printing does not count.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,9 +41,9 @@ Sample run_once(char** argv) {
   auto end = std::chrono::steady_clock::now();
   Sample s;
   s.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
-  s.peak_kib = usage.ru_maxrss;
-  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
   s.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+  s.peak_kib = usage.ru_maxrss;
   s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return s;
 }
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   int runs = std::max(1, std::atoi(argv[1]));
   std::vector<Sample> samples;
   for (int i = 0; i < runs; ++i) samples.push_back(run_once(argv + 3));
-  std::vector<double> walls, cpus;
+  std::vector<double> walls;
+  std::vector<double> cpus;
   long peak = 0;
   for (const Sample& s : samples) {
     walls.push_back(s.wall_ms);

@@ -34,7 +34,7 @@ std::vector<fs::path> contract_files(const fs::path& dir) {
 base::Result<model::Contract, std::string> read_contract(const fs::path& file) {
   auto text = base::read_file(file);
   if (!text) return base::err(fmt::format("cannot read base contract {}", file.string()));
-  auto contract = model::contract_from_json(*text);
+  auto contract = model::contract_from_json_buffer(std::move(*text));
   if (!contract) return base::err(fmt::format("base {} is not a contract.json: {}", file.string(), contract.error()));
   if (contract->schema_version != model::kSchemaVersion) {
     return base::err(fmt::format(

@@ -274,6 +274,9 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
   print_changes(changes, root, base_side, command.json, out);
   out.flush();
   bool breaking = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.breaking; });
+  // The base's contracts go to the session with the workspace's, to be
+  // freed with the process rather than piece by piece here.
+  for (auto& [name, contract] : base_side.contracts) memory.keep(std::move(contract));
   return (failed || breaking) ? 1 : 0;
 }
 

@@ -24,4 +24,8 @@ std::string json_quote(std::string_view text);
 /// take their defaults. The error names what was wrong and where.
 base::Result<Contract, std::string> contract_from_json(std::string_view text);
 
+/// The same, reading a buffer it may overwrite: the strings are unescaped in
+/// place, so a large file read into `text` is not copied again.
+base::Result<Contract, std::string> contract_from_json_buffer(std::string text);
+
 }  // namespace vantrel::model

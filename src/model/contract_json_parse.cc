@@ -17,11 +17,29 @@ class JsonParser {
  public:
   explicit JsonParser(std::string_view text) : text_(text) {}
 
+  /// Parses a copy of the text.
   base::Result<JsonDocument, std::string> parse() {
     if (text_.size() >= std::numeric_limits<uint32_t>::max()) return base::err(std::string("not valid JSON"));
     doc_.chars_ = std::make_unique_for_overwrite<char[]>(text_.size() + 1);
     buf_ = doc_.chars_.get();
     if (!text_.empty()) std::memcpy(buf_, text_.data(), text_.size());
+    return run();
+  }
+
+  /// Parses `buffer` in place; the document keeps it.
+  static base::Result<JsonDocument, std::string> parse_in_place(std::string buffer) {
+    if (buffer.size() >= std::numeric_limits<uint32_t>::max()) return base::err(std::string("not valid JSON"));
+    // On the heap, so that moving the document leaves the strings in place
+    // (a short std::string keeps its characters inside itself).
+    auto owned = std::make_unique<std::string>(std::move(buffer));
+    JsonParser parser(*owned);
+    parser.buf_ = owned->data();
+    parser.doc_.buffer_ = std::move(owned);
+    return parser.run();
+  }
+
+ private:
+  base::Result<JsonDocument, std::string> run() {
     // Most values of a contract.json take a dozen bytes or more of text.
     doc_.values_.reserve(text_.size() / 12 + 1);
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -32,15 +50,40 @@ class JsonParser {
     return std::move(doc_);
   }
 
- private:
   std::string_view text_;
   size_t pos_ = 0;
   char* buf_ = nullptr;
   JsonDocument doc_;
   bool too_deep_ = false;
 
+  /// Eight bytes of the text from `at`, which must be at least eight bytes
+  /// before the end.
+  uint64_t word_at(size_t at) const {
+    uint64_t word;
+    std::memcpy(&word, text_.data() + at, sizeof word);
+    return word;
+  }
+
+  static constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  static constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+  /// Whether any byte of `word` is zero.
+  static bool has_zero_byte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+  /// Whether any byte of `word` ends a plain string run: a quote, a
+  /// backslash, a control character or a byte of a multi-byte character.
+  static bool has_string_stop(uint64_t word) {
+    bool control_or_high = ((word - kOnes * 0x20) | word) & kHighs;
+    return control_or_high || has_zero_byte(word ^ (kOnes * '"')) || has_zero_byte(word ^ (kOnes * '\\'));
+  }
+
   void skip_space() {
     while (pos_ < text_.size()) {
+      // Indentation comes in runs of spaces: eight at a time.
+      if (text_.size() - pos_ >= 8 && word_at(pos_) == kOnes * ' ') {
+        pos_ += 8;
+        continue;
+      }
       char c = text_[pos_];
       if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
       ++pos_;
@@ -276,7 +319,9 @@ class JsonParser {
     ++pos_;
     size_t start = pos_;
     // Most strings are plain ASCII without escapes; the copy already holds
-    // them, so they need a scan and nothing else.
+    // them, so they need a scan and nothing else, eight bytes at a time
+    // until a word holds a byte that may end the run.
+    while (text_.size() - pos_ >= 8 && !has_string_stop(word_at(pos_))) pos_ += 8;
     while (pos_ < text_.size()) {
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -310,5 +355,9 @@ class JsonParser {
 };
 
 base::Result<JsonDocument, std::string> parse_json(std::string_view text) { return JsonParser(text).parse(); }
+
+base::Result<JsonDocument, std::string> parse_json_buffer(std::string text) {
+  return JsonParser::parse_in_place(std::move(text));
+}
 
 }  // namespace vantrel::model

@@ -51,11 +51,17 @@ class JsonDocument {
 
  private:
   friend class JsonParser;
-  std::unique_ptr<char[]> chars_;
+  std::unique_ptr<char[]> chars_;  // a copy of the text, or
+  std::unique_ptr<std::string> buffer_;  // the text itself, handed over
   std::vector<JsonValue> values_;
 };
 
 /// Parses `text`; the error says "not valid JSON" or that it nests too deep.
 base::Result<JsonDocument, std::string> parse_json(std::string_view text);
+
+/// The same, unescaping strings in `text` itself instead of a copy (an escape
+/// is never shorter than what it stands for, so the writing never overtakes
+/// the reading). The document keeps the buffer.
+base::Result<JsonDocument, std::string> parse_json_buffer(std::string text);
 
 }  // namespace vantrel::model

@@ -4,6 +4,7 @@
 // JSON path of the value. Of several problems the first in reading order (the
 // order of the record fields below) is the one reported.
 #include <cstdint>
+#include <cstring>
 
 #include "model/contract_json.h"
 #include "model/contract_json_fields.h"
@@ -40,6 +41,14 @@ struct Path {
   }
 };
 
+/// Whether the key node `k` spells `key`. Keys of one record mostly differ
+/// in length or first letter, which settles most comparisons without a call.
+bool key_is(const Json& k, std::string_view key) {
+  if (k.size != key.size()) return false;
+  if (key.empty()) return true;
+  return k.chars[0] == key[0] && std::memcmp(k.chars, key.data(), key.size()) == 0;
+}
+
 /// The value of member `key`, or null. A key given twice counts as its last
 /// occurrence, as in a JSON object read into a map.
 const Json* find_member(const Json& obj, std::string_view key) {
@@ -47,7 +56,7 @@ const Json* find_member(const Json& obj, std::string_view key) {
   const Json* k = obj.first_child();
   for (uint32_t i = 0; i < obj.size; ++i) {
     const Json* value = k + 1;
-    if (k->string() == key) found = value;
+    if (key_is(*k, key)) found = value;
     k = value->next();
   }
   return found;
@@ -308,13 +317,24 @@ SuccessBody read_success_body(Reader& r, const Json& j, const Path& path) {
 
 }  // namespace
 
-base::Result<Contract, std::string> contract_from_json(std::string_view text) {
-  auto document = parse_json(text);
+namespace {
+
+base::Result<Contract, std::string> read_document(base::Result<JsonDocument, std::string> document) {
   if (!document.ok()) return base::err(std::move(document.error()));
   Reader reader;
   Contract contract = read_as<Contract>(reader, document->root(), Path{});
   if (reader.error) return base::err(std::move(*reader.error));
   return contract;
+}
+
+}  // namespace
+
+base::Result<Contract, std::string> contract_from_json(std::string_view text) {
+  return read_document(parse_json(text));
+}
+
+base::Result<Contract, std::string> contract_from_json_buffer(std::string text) {
+  return read_document(parse_json_buffer(std::move(text)));
 }
 
 }  // namespace vantrel::model

@@ -30,7 +30,7 @@ dpkg-deb --info "$deb"
 [[ "$(dpkg-deb -f "$deb" Package)" == vantrel ]] || fail "Package is not vantrel"
 [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "Version is not $version"
 [[ "$(dpkg-deb -f "$deb" Architecture)" == amd64 ]] || fail "Architecture is not amd64"
-dpkg-deb -f "$deb" Description | head -1 | grep -qx 'Rust-to-TypeScript API tooling for Effect clients' \
+dpkg-deb -f "$deb" Description | sed -n 1p | grep -qx 'Rust-to-TypeScript API tooling for Effect clients' \
   || fail "unexpected Description summary"
 dpkg-deb -f "$deb" Description | sed -n 2p | grep -q '^ vantrel reads the Rust sources' \
   || fail "the Description's extended text does not follow its summary"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "model/contract_json.h"
 #include "model/contract_json_parse.h"
@@ -45,6 +46,9 @@ TEST(ContractJsonReadTest, EveryContractInTheTestsRoundTripsByteForByte) {
     auto contract = contract_from_json(text);
     ASSERT_TRUE(contract.ok()) << path << ": " << contract.error();
     EXPECT_EQ(contract_to_json(*contract), text) << path;
+    auto in_place = contract_from_json_buffer(text);
+    ASSERT_TRUE(in_place.ok()) << path << ": " << in_place.error();
+    EXPECT_EQ(*in_place, *contract) << path << ": read in its own buffer";
   }
 }
 
@@ -77,6 +81,46 @@ TEST(ContractJsonReadTest, StringsUnescape) {
     auto result = contract_from_json(with_package(c.json));
     ASSERT_TRUE(result.ok()) << c.json << ": " << result.error();
     EXPECT_EQ(result->package.ts_package, c.value) << c.json;
+    // Unescaped in place, each string is written over its own escapes.
+    auto in_place = contract_from_json_buffer(with_package(c.json));
+    ASSERT_TRUE(in_place.ok()) << c.json << ": " << in_place.error();
+    EXPECT_EQ(in_place->package.ts_package, c.value) << c.json << " in place";
+  }
+}
+
+TEST(ContractJsonReadTest, EveryOffsetOfASpecialByteInARunCounts) {
+  // Plain runs of strings and of spaces are skipped a word at a time; a byte
+  // that ends a run must count at any offset within a word.
+  for (size_t n = 0; n < 20; ++n) {
+    const std::string run(n, 'a');
+    const std::string spaces(n, ' ');
+    struct Case {
+      std::string json;
+      std::optional<std::string> value;  // none: not valid JSON
+    };
+    const Case cases[] = {
+        {"\"" + run + "\\n" + run + "\"", run + "\n" + run},
+        {"\"" + run + "\\\"" + run + "\"", run + "\"" + run},
+        {"\"" + run + "\xC3\xA9" + run + "\"", run + "\xC3\xA9" + run},
+        {"\"" + run + "\"" + spaces + "\t " + spaces, run},
+        {"\"" + run + "\x01" + run + "\"", std::nullopt},
+        {"\"" + run + "\xFF" + run + "\"", std::nullopt},
+        {"\"" + run, std::nullopt},
+        {"\"" + run + "\"" + spaces + "x" + spaces, std::nullopt},
+    };
+    for (const Case& c : cases) {
+      for (bool in_place : {false, true}) {
+        const std::string text = with_package(c.json);
+        auto result = in_place ? contract_from_json_buffer(text) : contract_from_json(text);
+        if (!c.value) {
+          ASSERT_FALSE(result.ok()) << n << " " << c.json;
+          EXPECT_EQ(result.error(), "not valid JSON") << n << " " << c.json;
+        } else {
+          ASSERT_TRUE(result.ok()) << n << " " << c.json << ": " << result.error();
+          EXPECT_EQ(result->package.ts_package, *c.value) << n << " " << c.json;
+        }
+      }
+    }
   }
 }
 
@@ -94,11 +138,17 @@ TEST(ContractJsonReadTest, MalformedTextIsNotValidJson) {
     auto result = contract_from_json(with_package(bad));
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error(), "not valid JSON") << bad;
+    auto in_place = contract_from_json_buffer(with_package(bad));
+    ASSERT_FALSE(in_place.ok()) << bad;
+    EXPECT_EQ(in_place.error(), "not valid JSON") << bad << " in place";
   }
   for (std::string_view bad : {"", " ", "{} {}", "{}x", "\xEF\xBB", "/* */ {}"}) {
     auto result = contract_from_json(bad);
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error(), "not valid JSON") << bad;
+    auto in_place = contract_from_json_buffer(std::string(bad));
+    ASSERT_FALSE(in_place.ok()) << bad;
+    EXPECT_EQ(in_place.error(), "not valid JSON") << bad << " in place";
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include <map>
@@ -53,24 +54,67 @@ using model::TypeDecl;
 using model::TypeExpr;
 using model::TypeShape;
 
-/// Declarations of one contract by id.
+/// Declarations of one contract by id. The keys point into the contract, so
+/// building the index copies no id.
 struct Index {
   explicit Index(const Contract& contract) : contract(contract) {
-    for (const TypeDecl& decl : contract.types) types.emplace(decl.id, &decl);
-    for (const ErrorDecl& decl : contract.errors) errors.emplace(decl.id, &decl);
+    types.reserve(contract.types.size());
+    for (const TypeDecl& decl : contract.types) types.emplace(decl.id.str(), &decl);
+    errors.reserve(contract.errors.size());
+    for (const ErrorDecl& decl : contract.errors) errors.emplace(decl.id.str(), &decl);
   }
   const TypeDecl* type(const SymbolId& id) const {
-    auto it = types.find(id);
+    auto it = types.find(id.str());
     return it == types.end() ? nullptr : it->second;
   }
   const ErrorDecl* error(const SymbolId& id) const {
-    auto it = errors.find(id);
+    auto it = errors.find(id.str());
     return it == errors.end() ? nullptr : it->second;
   }
   const Contract& contract;
-  std::unordered_map<SymbolId, const TypeDecl*> types;
-  std::unordered_map<SymbolId, const ErrorDecl*> errors;
+  std::unordered_map<std::string_view, const TypeDecl*> types;
+  std::unordered_map<std::string_view, const ErrorDecl*> errors;
 };
+
+/// The first element of a list with a given name, as a map filled in list
+/// order would answer (a repeated name keeps its first element). Lists of
+/// fields, variants and parameters are short, so most are searched in place;
+/// a long one is sorted once.
+template <class T>
+class FirstByName {
+ public:
+  using NameOf = std::string_view (*)(const T&);
+
+  FirstByName(const std::vector<T>& items, NameOf name_of) : items_(items), name_of_(name_of) {
+    if (items.size() <= kLinear) return;
+    sorted_.reserve(items.size());
+    for (const T& item : items) sorted_.emplace_back(name_of(item), &item);
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  const T* find(std::string_view name) const {
+    if (items_.size() <= kLinear) {
+      for (const T& item : items_) {
+        if (name_of_(item) == name) return &item;
+      }
+      return nullptr;
+    }
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                               [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return it != sorted_.end() && it->first == name ? it->second : nullptr;
+  }
+
+ private:
+  static constexpr size_t kLinear = 16;
+  const std::vector<T>& items_;
+  NameOf name_of_;
+  std::vector<std::pair<std::string_view, const T*>> sorted_;
+};
+
+std::string_view wire_name_of(const Field& f) { return f.wire_name; }
+std::string_view wire_name_of(const model::EnumVariant& v) { return v.wire_name; }
+std::string_view name_of(const model::Param& p) { return p.name; }
 
 /// What a JSON property may look like on the wire: absent, null, a value.
 enum Presence : unsigned { kAbsent = 1, kNull = 2, kValue = 4 };
@@ -271,12 +315,46 @@ std::string wire_route(const Endpoint& e) {
   return out;
 }
 
-/// Where a type mismatch found while comparing is reported, and as what.
+/// What owns the fields or parameters being compared, as messages name it.
+/// The text is built only when a message needs it: comparing equal contracts
+/// builds none.
+struct Owner {
+  enum Kind { Type, Variant, Error, EndpointOf };
+  Kind kind = Type;
+  std::string_view name;    ///< the type's TypeScript name, the variant's or error's tag
+  std::string_view parent;  ///< a variant's type
+  const Endpoint* endpoint = nullptr;
+
+  std::string text() const {
+    switch (kind) {
+      case Type:
+        return fmt::format("`{}`", name);
+      case Variant:
+        return fmt::format("variant `{}` of `{}`", name, parent);
+      case Error:
+        return fmt::format("error `{}`", name);
+      case EndpointOf:
+        return endpoint_label(*endpoint);
+    }
+    return {};
+  }
+};
+
+/// Where a type mismatch found while comparing is reported, and as what: its
+/// label reads "{what} `{name}` of {owner}", or "{what} of {owner}" without a
+/// name ("type of field `id` of `User`", "request body of ...").
 struct Subject {
-  SymbolId symbol;
-  Span span;
-  std::string label;            ///< "field `id` of `User`", "response body of ..."
-  std::string_view mismatch;    ///< the code of a mismatch here
+  const SymbolId& symbol;
+  const Span& span;
+  std::string_view what;
+  std::optional<std::string_view> name;  ///< none for a body
+  const Owner& owner;
+  std::string_view mismatch;  ///< the code of a mismatch here
+
+  std::string label() const {
+    if (!name) return fmt::format("{} of {}", what, owner.text());
+    return fmt::format("{} `{}` of {}", what, *name, owner.text());
+  }
 };
 
 class Differ {
@@ -348,22 +426,28 @@ class Differ {
 
   void mismatch(const Subject& at, Direction dir, const TypeExpr& old, const TypeExpr& now) {
     emit_now(at.mismatch, true, at.symbol, dir,
-             fmt::format("{} changed from `{}` to `{}`", at.label, describe(old), describe(now)), at.span);
+             fmt::format("{} changed from `{}` to `{}`", at.label(), describe(old), describe(now)), at.span);
   }
 
-  /// Newtypes are their inner value on the wire.
-  const TypeExpr& unwrap(const TypeExpr& e, const Index& index) const {
+  /// A type as the wire sees it, and the declaration it names (null for a
+  /// type that names none the index knows), so that each name is looked up
+  /// once.
+  struct Unwrapped {
+    const TypeExpr& expr;
+    const TypeDecl* decl;
+  };
+
+  /// Newtypes are their inner value on the wire (up to 64 deep).
+  Unwrapped unwrap(const TypeExpr& e, const Index& index) const {
     const TypeExpr* current = &e;
-    for (int depth = 0; depth < 64; ++depth) {
+    for (int depth = 0;; ++depth) {
       auto* named = std::get_if<TypeExpr::Named>(&current->value);
-      if (named == nullptr) break;
+      if (named == nullptr) return Unwrapped{*current, nullptr};
       const TypeDecl* decl = index.type(named->id);
-      if (decl == nullptr) break;
-      auto* newtype = std::get_if<TypeShape::Newtype>(&decl->shape.value);
-      if (newtype == nullptr) break;
+      auto* newtype = decl != nullptr ? std::get_if<TypeShape::Newtype>(&decl->shape.value) : nullptr;
+      if (newtype == nullptr || depth == 64) return Unwrapped{*current, decl};
       current = &newtype->inner;
     }
-    return *current;
   }
 
   void compare_expr(const TypeExpr& old_expr, const TypeExpr& new_expr, Direction dir, const Subject& at) {
@@ -373,8 +457,10 @@ class Differ {
       return;
     }
     const bool request = dir == Direction::Request;
-    const TypeExpr& o = unwrap(old_expr, base_);
-    const TypeExpr& n = unwrap(new_expr, now_);
+    const Unwrapped old_wire = unwrap(old_expr, base_);
+    const Unwrapped new_wire = unwrap(new_expr, now_);
+    const TypeExpr& o = old_wire.expr;
+    const TypeExpr& n = new_wire.expr;
     // Any JSON value: the reading side takes everything.
     if (is_json_value(request ? n : o)) return;
     if (is_json_value(request ? o : n)) return mismatch(at, dir, old_expr, new_expr);
@@ -419,8 +505,8 @@ class Differ {
     auto* o_named = std::get_if<TypeExpr::Named>(&o.value);
     auto* n_named = std::get_if<TypeExpr::Named>(&n.value);
     if (o_named && n_named) {
-      const TypeDecl* od = base_.type(o_named->id);
-      const TypeDecl* nd = now_.type(n_named->id);
+      const TypeDecl* od = old_wire.decl;
+      const TypeDecl* nd = new_wire.decl;
       if (od == nullptr || nd == nullptr) {
         // Error enums used as types, or ids the contract lacks: only the name
         // can be compared.
@@ -434,10 +520,10 @@ class Differ {
   }
 
   void compare_decls(const TypeDecl& old_decl, const TypeDecl& new_decl, Direction dir) {
-    if (!visited_.emplace(old_decl.id, new_decl.id, dir).second) return;
+    if (!visited_.emplace(&old_decl, &new_decl, dir).second) return;
     if (auto* o = std::get_if<TypeShape::Struct>(&old_decl.shape.value)) {
       auto& n = std::get<TypeShape::Struct>(new_decl.shape.value);
-      compare_fields(o->fields, n.fields, dir, fmt::format("`{}`", new_decl.ts_name), &new_decl);
+      compare_fields(o->fields, n.fields, dir, Owner{Owner::Type, new_decl.ts_name, {}, nullptr}, &new_decl);
     } else if (auto* o = std::get_if<TypeShape::Enum>(&old_decl.shape.value)) {
       compare_variants(o->variants, std::get<TypeShape::Enum>(new_decl.shape.value).variants, dir, new_decl);
     }
@@ -445,13 +531,10 @@ class Differ {
 
   void compare_variants(const std::vector<model::EnumVariant>& olds, const std::vector<model::EnumVariant>& news,
                         Direction dir, const TypeDecl& new_decl) {
-    std::map<std::string_view, const model::EnumVariant*> old_by_tag;
-    for (const auto& v : olds) old_by_tag.emplace(v.wire_name, &v);
-    std::set<std::string_view> new_tags;
+    FirstByName<model::EnumVariant> old_by_tag(olds, wire_name_of);
     for (const auto& v : news) {
-      new_tags.insert(v.wire_name);
-      auto it = old_by_tag.find(v.wire_name);
-      if (it == old_by_tag.end()) {
+      const model::EnumVariant* old = old_by_tag.find(v.wire_name);
+      if (old == nullptr) {
         if (dir == Direction::Response) {
           emit_now("variant-added", true, v.id, dir,
                    fmt::format("`{}` has a new variant `{}`; old clients reject it", new_decl.ts_name, v.wire_name),
@@ -459,12 +542,13 @@ class Differ {
         }
         continue;
       }
-      compare_fields(it->second->fields, v.fields, dir,
-                     fmt::format("variant `{}` of `{}`", v.wire_name, new_decl.ts_name), nullptr);
+      compare_fields(old->fields, v.fields, dir, Owner{Owner::Variant, v.wire_name, new_decl.ts_name, nullptr},
+                     nullptr);
     }
     if (dir != Direction::Request) return;
+    FirstByName<model::EnumVariant> new_by_tag(news, wire_name_of);
     for (const auto& v : olds) {
-      if (new_tags.count(v.wire_name) != 0) continue;
+      if (new_by_tag.find(v.wire_name) != nullptr) continue;
       emit_base("variant-removed", true, v.id, dir,
                 fmt::format("variant `{}` of `{}` was removed; old clients may still send it", v.wire_name,
                             new_decl.ts_name),
@@ -476,72 +560,68 @@ class Differ {
   /// struct whose serde settings decide whether unknown request properties
   /// are rejected (none for variants: serde refuses the attribute there).
   void compare_fields(const std::vector<Field>& olds, const std::vector<Field>& news, Direction dir,
-                      const std::string& owner, const TypeDecl* denier) {
+                      const Owner& owner, const TypeDecl* denier) {
     if (dir == Direction::Both) {
       compare_fields(olds, news, Direction::Request, owner, denier);
       compare_fields(olds, news, Direction::Response, owner, denier);
       return;
     }
     const bool request = dir == Direction::Request;
-    std::map<std::string_view, const Field*> old_by_name;
-    for (const Field& f : olds) old_by_name.emplace(f.wire_name, &f);
-    std::set<std::string_view> new_names;
+    FirstByName<Field> old_by_name(olds, wire_name_of);
     for (const Field& f : news) {
-      new_names.insert(f.wire_name);
-      auto it = old_by_name.find(f.wire_name);
-      if (it == old_by_name.end()) {
+      const Field* found = old_by_name.find(f.wire_name);
+      if (found == nullptr) {
         if (request && !(server_accepts(f.optionality) & kAbsent)) {
           emit_now("field-added-required", true, f.id, dir,
-                   fmt::format("{} has a new required field `{}`; old clients do not send it", owner, f.wire_name),
+                   fmt::format("{} has a new required field `{}`; old clients do not send it", owner.text(),
+                               f.wire_name),
                    f.spans.name);
         } else {
-          emit_now("field-added", false, f.id, dir, fmt::format("{} has a new field `{}`", owner, f.wire_name),
-                   f.spans.name);
+          emit_now("field-added", false, f.id, dir,
+                   fmt::format("{} has a new field `{}`", owner.text(), f.wire_name), f.spans.name);
         }
         continue;
       }
-      const Field& old = *it->second;
+      const Field& old = *found;
       if (request && !subset(client_sends(old.optionality), server_accepts(f.optionality))) {
         bool null_refused = (client_sends(old.optionality) & kNull) && !(server_accepts(f.optionality) & kNull);
         emit_now("field-now-required", true, f.id, dir,
-                 fmt::format("field `{}` of {} {}; old clients may {}", f.wire_name, owner,
+                 fmt::format("field `{}` of {} {}; old clients may {}", f.wire_name, owner.text(),
                              null_refused ? "no longer accepts null" : "is now required",
                              null_refused ? "send null" : "leave it out"),
                  f.spans.name);
       }
       if (!request && !subset(server_sends(f.optionality), client_accepts(old.optionality))) {
         emit_now("field-now-optional", true, f.id, dir,
-                 fmt::format("field `{}` of {} is now {}; old clients require a value", f.wire_name, owner,
+                 fmt::format("field `{}` of {} is now {}; old clients require a value", f.wire_name, owner.text(),
                              (server_sends(f.optionality) & kAbsent) ? "optional" : "nullable"),
                  f.spans.name);
       }
-      compare_expr(old.ty, f.ty, dir,
-                   Subject{f.id, f.spans.name, fmt::format("type of field `{}` of {}", f.wire_name, owner),
-                           "type-changed"});
+      compare_expr(old.ty, f.ty, dir, Subject{f.id, f.spans.name, "type of field", f.wire_name, owner, "type-changed"});
     }
+    FirstByName<Field> new_by_name(news, wire_name_of);
     for (const Field& old : olds) {
-      if (new_names.count(old.wire_name) != 0) continue;
+      if (new_by_name.find(old.wire_name) != nullptr) continue;
       if (!request && !(client_accepts(old.optionality) & kAbsent)) {
         emit_base("field-removed", true, old.id, dir,
-                  fmt::format("field `{}` was removed from {}; old clients require it", old.wire_name, owner),
+                  fmt::format("field `{}` was removed from {}; old clients require it", old.wire_name, owner.text()),
                   old.spans.name);
       } else if (request && denier != nullptr && denies_ && denies_(*denier)) {
         emit_base("field-removed", true, old.id, dir,
                   fmt::format("field `{}` was removed from {}, which denies unknown fields; old clients still send it",
-                              old.wire_name, owner),
+                              old.wire_name, owner.text()),
                   old.spans.name);
       }
     }
   }
 
   void compare_endpoint(const Endpoint& o, const Endpoint& n) {
-    const std::string label = endpoint_label(n);
+    const Owner label{Owner::EndpointOf, {}, {}, &n};
     // Path parameters by position: their names do not travel.
     for (size_t i = 0; i < o.request.path_params.size() && i < n.request.path_params.size(); ++i) {
       const model::Param& np = n.request.path_params[i];
       compare_expr(strip_option(o.request.path_params[i].ty), strip_option(np.ty), Direction::Request,
-                   Subject{np.id, np.span, fmt::format("type of path parameter `{}` of {}", np.name, label),
-                           "type-changed"});
+                   Subject{np.id, np.span, "type of path parameter", np.name, label, "type-changed"});
     }
     compare_query(o, n, label);
     compare_request_body(o, n, label);
@@ -555,33 +635,31 @@ class Differ {
     return opt ? *opt->inner : e;
   }
 
-  void compare_query(const Endpoint& o, const Endpoint& n, const std::string& label) {
-    std::map<std::string_view, const model::Param*> old_by_name;
-    for (const auto& p : o.request.query_params) old_by_name.emplace(p.name, &p);
+  void compare_query(const Endpoint& o, const Endpoint& n, const Owner& label) {
+    FirstByName<model::Param> old_by_name(o.request.query_params, name_of);
     const Direction dir = Direction::Request;
     for (const auto& p : n.request.query_params) {
-      auto it = old_by_name.find(p.name);
-      if (it == old_by_name.end()) {
+      const model::Param* old = old_by_name.find(p.name);
+      if (old == nullptr) {
         if (p.required) {
           emit_now("field-added-required", true, p.id, dir,
-                   fmt::format("{} has a new required query parameter `{}`; old clients do not send it", label,
-                               p.name),
+                   fmt::format("{} has a new required query parameter `{}`; old clients do not send it",
+                               label.text(), p.name),
                    p.span);
         } else {
           emit_now("field-added", false, p.id, dir,
-                   fmt::format("{} has a new query parameter `{}`", label, p.name), p.span);
+                   fmt::format("{} has a new query parameter `{}`", label.text(), p.name), p.span);
         }
         continue;
       }
-      if (p.required && !it->second->required) {
+      if (p.required && !old->required) {
         emit_now("field-now-required", true, p.id, dir,
                  fmt::format("query parameter `{}` of {} is now required; old clients may leave it out", p.name,
-                             label),
+                             label.text()),
                  p.span);
       }
-      compare_expr(strip_option(it->second->ty), strip_option(p.ty), dir,
-                   Subject{p.id, p.span, fmt::format("type of query parameter `{}` of {}", p.name, label),
-                           "type-changed"});
+      compare_expr(strip_option(old->ty), strip_option(p.ty), dir,
+                   Subject{p.id, p.span, "type of query parameter", p.name, label, "type-changed"});
     }
   }
 
@@ -591,18 +669,19 @@ class Differ {
     return "raw bytes";
   }
 
-  void compare_request_body(const Endpoint& o, const Endpoint& n, const std::string& label) {
+  void compare_request_body(const Endpoint& o, const Endpoint& n, const Owner& label) {
     const auto& ob = o.request.body;
     const auto& nb = n.request.body;
     if (!nb) return;  // the server no longer reads a body: whatever is sent is ignored
-    const Subject at{n.id, endpoint_span(n), fmt::format("request body of {}", label), "type-changed"};
+    const Span span = endpoint_span(n);
+    const Subject at{n.id, span, "request body", std::nullopt, label, "type-changed"};
     auto* oj = ob ? std::get_if<model::RequestBody::Json>(&ob->value) : nullptr;
     auto* nj = std::get_if<model::RequestBody::Json>(&nb->value);
     if (oj && nj) return compare_expr(oj->ty, nj->ty, Direction::Request, at);
     if (ob && !oj && !nj) return;  // raw bytes both times
     emit_now("type-changed", true, n.id, Direction::Request,
-             fmt::format("request body of {} changed from {} to {}", label, body_name(ob), body_name(nb)),
-             endpoint_span(n));
+             fmt::format("request body of {} changed from {} to {}", label.text(), body_name(ob), body_name(nb)),
+             span);
   }
 
   static std::string success_name(const model::SuccessChannel& s) {
@@ -617,22 +696,23 @@ class Differ {
     return std::visit(Visitor{}, s.body.value);
   }
 
-  void compare_success(const Endpoint& o, const Endpoint& n, const std::string& label) {
+  void compare_success(const Endpoint& o, const Endpoint& n, const Owner& label) {
     const auto& os = o.success;
     const auto& ns = n.success;
-    const Subject at{n.id, endpoint_span(n), fmt::format("success body of {}", label), "success-changed"};
+    const Span span = endpoint_span(n);
     if (os.transport == ns.transport && os.body.value.index() == ns.body.value.index()) {
       if (auto* oj = std::get_if<model::SuccessBody::Json>(&os.body.value)) {
-        compare_expr(oj->ty, std::get<model::SuccessBody::Json>(ns.body.value).ty, Direction::Response, at);
+        compare_expr(oj->ty, std::get<model::SuccessBody::Json>(ns.body.value).ty, Direction::Response,
+                     Subject{n.id, span, "success body", std::nullopt, label, "success-changed"});
       } else if (auto* ost = std::get_if<model::SuccessBody::Stream>(&os.body.value)) {
         compare_expr(ost->item, std::get<model::SuccessBody::Stream>(ns.body.value).item, Direction::Response,
-                     Subject{n.id, endpoint_span(n), fmt::format("event stream item of {}", label), "success-changed"});
+                     Subject{n.id, span, "event stream item", std::nullopt, label, "success-changed"});
       }
       return;  // a different 2xx status is still a success to the runtime
     }
     emit_now("success-changed", true, n.id, Direction::Response,
-             fmt::format("success of {} changed from {} to {}", label, success_name(os), success_name(ns)),
-             endpoint_span(n));
+             fmt::format("success of {} changed from {} to {}", label.text(), success_name(os), success_name(ns)),
+             span);
   }
 
   /// The error variants an endpoint may answer with, by tag.
@@ -662,7 +742,7 @@ class Differ {
                              it->second->status, v->status),
                  v->spans.name);
       }
-      compare_fields(it->second->fields, v->fields, Direction::Response, fmt::format("error `{}`", tag), nullptr);
+      compare_fields(it->second->fields, v->fields, Direction::Response, Owner{Owner::Error, tag, {}, nullptr}, nullptr);
     }
   }
 
@@ -671,7 +751,9 @@ class Differ {
   std::string package_;
   const DeniesUnknownFields& denies_;
   std::vector<Change> out_;
-  std::set<std::tuple<SymbolId, SymbolId, Direction>> visited_;
+  /// Pairs of declarations already compared. Each id names one declaration
+  /// of its index, so the declarations' addresses stand for their ids.
+  std::set<std::tuple<const TypeDecl*, const TypeDecl*, Direction>> visited_;
 };
 
 }  // namespace

@@ -34,7 +34,9 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 /// TypeScript, or nothing when it can. `words_checked`: reserved words and
 /// TypeScript's type names were already refused elsewhere (error tags).
 std::optional<std::string> unkeepable(std::string_view name, bool words_checked) {
-  const std::string quoted = "`" + std::string(name) + "`";
+  std::string quoted = "`";
+  quoted += name;
+  quoted += '`';
   if (!words_checked && model::is_reserved_ts_word(name)) return quoted + " is a reserved word in JavaScript";
   if (!words_checked && model::is_ts_type_keyword(name)) return quoted + " is one of TypeScript's own type names";
   if (is_one_of(name, {"ApiConfig", "layer"})) return "the generated client declares " + quoted + " itself";

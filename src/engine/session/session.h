@@ -26,6 +26,7 @@
 #include "engine/usage/scan_cache.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
+#include "model/ir.h"
 #include "model/vfs.h"
 
 namespace vantrel::engine {
@@ -44,6 +45,8 @@ struct Session {
   std::map<std::string, usage::ScanCache> scans;
   std::vector<std::unique_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
+  /// Contracts read rather than extracted (the base of a diff).
+  std::vector<std::unique_ptr<model::Contract>> contracts;
 
   /// How parse-ahead treats files it parsed before.
   Reparse reparse() const { return long_lived ? Reparse::Changed : Reparse::Never; }
@@ -68,6 +71,10 @@ struct Session {
   /// Keeps `package` (moved in) alive with the rest.
   void keep(gen::GenResult&& package) {
     packages.push_back(std::make_unique<gen::GenResult>(std::move(package)));
+  }
+  /// Keeps `contract` (moved in) alive with the rest.
+  void keep(model::Contract&& contract) {
+    contracts.push_back(std::make_unique<model::Contract>(std::move(contract)));
   }
 };
 
