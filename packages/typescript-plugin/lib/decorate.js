@@ -162,6 +162,7 @@ function decorate(inner, link, tracker, log) {
       const mark = resolveMark(index, inner, fileName, position, answer ? answer.definitions : undefined)
       if (!mark || !mark.target) return answer
       if (answer) return { ...answer, definitions: withRust(answer.definitions, mark) }
+      if (!isGenerated(index, fileName)) return answer
       return {
         definitions: withRust([], mark),
         textSpan: { start: mark.start, length: mark.end - mark.start },

@@ -40,7 +40,13 @@ class HubClient {
   // connects when it is there.
   start() {
     try {
-      fs.watchFile(this.lsJson, { interval: 1000, persistent: false }, () => this.refresh())
+      fs.watchFile(this.lsJson, { interval: 1000, persistent: false }, () => {
+        try {
+          this.refresh()
+        } catch (error) {
+          this.log(`refresh failed: ${error.stack || error}`)
+        }
+      })
       this.watching = true
     } catch (error) {
       this.log(`cannot watch ${this.lsJson}: ${error.message}`)
@@ -57,6 +63,10 @@ class HubClient {
 
   snapshot() {
     return this.socket !== null ? this.index : null
+  }
+
+  connected() {
+    return this.socket !== null
   }
 
   // Re-reads ls.json and (re)connects when its text changed. Calls that come
@@ -119,16 +129,22 @@ class HubClient {
       this.send({ method: "hello", token: info.token })
     })
     socket.on("data", (chunk) => {
-      buffered += chunk
-      let newline
-      while ((newline = buffered.indexOf("\n")) >= 0) {
-        const line = buffered.slice(0, newline)
-        buffered = buffered.slice(newline + 1)
-        this.received(line)
-        if (this.socket !== socket) return
-      }
-      if (buffered.length > MAX_LINE) {
-        this.log("a line from the language server exceeds the size limit; disconnecting")
+      // An exception thrown from here would end the TypeScript server.
+      try {
+        buffered += chunk
+        let newline
+        while ((newline = buffered.indexOf("\n")) >= 0) {
+          const line = buffered.slice(0, newline)
+          buffered = buffered.slice(newline + 1)
+          this.received(line)
+          if (this.socket !== socket) return
+        }
+        if (buffered.length > MAX_LINE) {
+          this.log("a line from the language server exceeds the size limit; disconnecting")
+          this.disconnect()
+        }
+      } catch (error) {
+        this.log(`reading from the language server failed: ${error.stack || error}`)
         this.disconnect()
       }
     })

@@ -40,7 +40,9 @@ class ProjectLink {
           this.lsJson = found
           this.client = found !== null ? pool.attach(found, this, this.log) : null
           if (found !== null) this.log(`using ${found}`)
-        } else if (this.client !== null) {
+        } else if (this.client !== null && !this.client.connected()) {
+          // Without a connection, ls.json may name a server started since
+          // (the watcher notices too, but only about once a second).
           this.client.refresh()
         }
       })
