@@ -71,6 +71,11 @@ class ProjectLink {
   // file belongs to this project; prefix and suffix texts are not asked for,
   // since the server replaces each location by the new name alone.
   renameLocations(file, position) {
+    // The server asks right after rewriting generated files, and the
+    // position is in the new text: a file the editor does not hold open is
+    // read again first rather than waiting for the file watcher.
+    const info = this.project.getScriptInfo(file)
+    if (info && !info.isScriptOpen() && info.reloadFromFile()) this.project.updateGraph()
     const program = this.languageService.getProgram()
     if (!program || !program.getSourceFile(file)) return []
     const locations =

@@ -285,6 +285,14 @@ describe("with a language server", () => {
       hub = restarted
     }
   })
+
+  test("a query about a generated file rewritten on disk is answered from its new text", async () => {
+    const regenerated = `// regenerated\n${API_TS}`
+    writeFileSync(project.files.api, regenerated)
+    const result = await hub.query(project.files.api, rangeOf(regenerated, "title", 1).start)
+    const generated = result.filter((l) => l.file === project.files.api).map((l) => l.start).sort((a, b) => a - b)
+    assert.deepEqual(generated, [rangeOf(regenerated, "title", 0).start, rangeOf(regenerated, "title", 1).start])
+  })
 })
 
 describe("without a language server", () => {
