@@ -53,7 +53,7 @@ function renameCommand(ts, projectService, request) {
   if (!index) return refuse("no vantrel language server is connected")
   const mark = renamedItem(index, state.inner, file, position)
   if (!mark) return refuse("not a generated API item")
-  const locations = appRenameLocations(index, state.inner, mark, [false, false, {}])
+  const locations = appRenameLocations(index, state.inner, mark, false, false, {})
   state.tracker.expect(mark.symbol, locations, args.newName)
   const byFile = new Map()
   for (const l of locations) {

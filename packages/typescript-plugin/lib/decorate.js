@@ -62,13 +62,15 @@ function renamedItem(index, inner, fileName, position) {
 }
 
 // The application locations of a rename of a generated item. They are
-// TypeScript's locations for renaming the declaration itself: started at an
-// app usage, TypeScript would rename only the local import binding
-// (`getBook as fetchBook`), while the item is what gets renamed, in Rust, and
-// regenerated under its new name.
-function appRenameLocations(index, inner, mark, options) {
+// TypeScript's locations for renaming the declaration itself, without the
+// aliases TypeScript adds to keep other names stable (`getBook as
+// fetchBook` in an import, `{ fetchBook as getBook }` in the package's
+// re-exports): the item itself is renamed, in Rust, and regenerated under the
+// new name, so every use takes the new name.
+function appRenameLocations(index, inner, mark, findInStrings, findInComments, preferences) {
   const { fileName, position } = mark.declaration
-  const locations = inner.findRenameLocations(fileName, position, ...options) || []
+  const options = { ...(preferences && typeof preferences === "object" ? preferences : {}), providePrefixAndSuffixTextForRename: false }
+  const locations = inner.findRenameLocations(fileName, position, !!findInStrings, !!findInComments, options) || []
   return locations.filter((l) => !isGenerated(index, l.fileName))
 }
 
@@ -181,7 +183,7 @@ function decorate(inner, link, tracker, log) {
       if (!locations || !index) return locations
       const mark = renamedItem(index, inner, fileName, position)
       if (!mark) return locations
-      const app = appRenameLocations(index, inner, mark, rest)
+      const app = appRenameLocations(index, inner, mark, ...rest)
       tracker.expect(mark.symbol, app, null)
       return app
     })

@@ -30,7 +30,12 @@ export interface Book {
   readonly title: string
 }
 `
-const MAIN_TS = `import { getBook, type Book } from "../target/vantrel/packages/demo/api"
+// The package's index re-exports what its modules declare, as generated
+// packages do.
+const INDEX_TS = `export { getBook } from "./api"
+export type { Book } from "./api"
+`
+const MAIN_TS = `import { getBook, type Book } from "../target/vantrel/packages/demo/index"
 
 const book: Book = getBook("1")
 console.log(book.title)
@@ -72,10 +77,12 @@ function makeProject() {
   )
   const files = {
     api: path.join(generated, "api.ts"),
+    index: path.join(generated, "index.ts"),
     main: path.join(root, "app/main.ts"),
     rust: path.join(root, "crates/api/src/lib.rs"),
   }
   writeFileSync(files.api, API_TS)
+  writeFileSync(files.index, INDEX_TS)
   writeFileSync(files.main, MAIN_TS)
   writeFileSync(files.rust, LIB_RS)
   return { root, generated, files }
@@ -140,6 +147,8 @@ describe("with a language server", () => {
     project = makeProject()
     hub = await startFakeHub(project.root, snapshotFor(project))
     tsserver = startTsserver(tsserverJs, { probe: project.root, logFile: path.join(project.root, "tsserver.log") })
+    // Editors ask for renames that keep other names stable with aliases.
+    await tsserver.request("configure", { preferences: { providePrefixAndSuffixTextForRename: true } })
     tsserver.notify("open", { file: project.files.main })
     await hub.synced()
   })
@@ -243,6 +252,8 @@ describe("with a language server", () => {
     const files = answer.body.locs.map((l) => l.file)
     assert.deepEqual(files, [project.files.main])
     assert.equal(answer.body.locs[0].locs.length, 3)
+    // The import is renamed, not aliased: the item itself gets the new name.
+    assert.ok(answer.body.locs[0].locs.every((l) => !l.prefixText && !l.suffixText), JSON.stringify(answer.body.locs))
     // The editor applies the edits with the name the user typed.
     applyEdits(
       answer.body.locs.map((group) => ({
@@ -319,7 +330,10 @@ describe("without a language server", () => {
         const definition = await tsserver.request("definition", at(project.files.main, MAIN_TS, "getBook", 1))
         assert.deepEqual(definition.body.map((d) => d.file), [project.files.api])
         const rename = await tsserver.request("rename", at(project.files.main, MAIN_TS, "getBook", 1))
-        assert.deepEqual(rename.body.locs.map((l) => l.file).sort(), [project.files.api, project.files.main].sort())
+        assert.deepEqual(
+          rename.body.locs.map((l) => l.file).sort(),
+          [project.files.api, project.files.index, project.files.main].sort(),
+        )
         const command = await tsserver.request("vantrel.rename", { ...at(project.files.main, MAIN_TS, "getBook", 1), newName: "x" })
         assert.deepEqual(command.body.edits, [])
         const diagnostics = await tsserver.request("semanticDiagnosticsSync", { file: project.files.main })
