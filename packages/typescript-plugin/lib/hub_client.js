@@ -33,6 +33,7 @@ class HubClient {
     this.refreshAgain = false
     this.closed = false
     this.watching = false
+    this.lastLanded = null
   }
 
   // Starts watching the announcement file, so that a restarted server (a new
@@ -165,6 +166,15 @@ class HubClient {
   }
 
   send(message) {
+    // Every project that holds the renamed files follows the rename and
+    // reports it; the server hears it once. (A second rename to the same
+    // name of the same item cannot happen: the item's id changes with its
+    // name.)
+    if (message.method === "renameLanded") {
+      const key = JSON.stringify([message.symbol, message.newName, message.files])
+      if (key === this.lastLanded) return true
+      this.lastLanded = key
+    }
     const socket = this.socket
     if (socket === null || socket.destroyed) {
       this.log(`not connected; dropped ${message.method || "reply"}`)

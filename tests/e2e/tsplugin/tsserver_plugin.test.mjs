@@ -264,6 +264,9 @@ describe("with a language server", () => {
     await tsserver.request("quickinfo", at(project.files.main, MAIN_TS, "console"))
     const landed = await hub.waitFor((m) => m.method === "renameLanded")
     assert.deepEqual(landed, { files: [project.files.main], method: "renameLanded", newName: "fetchBook", symbol: SYMBOLS.getBook })
+    await tsserver.request("quickinfo", at(project.files.main, MAIN_TS, "console"))
+    await hub.synced()
+    assert.equal(hub.received.filter((m) => m.method === "renameLanded").length, 1, "reported once")
   })
 
   test("the vantrel.rename command answers the app edits and reports the rename once applied", async () => {
