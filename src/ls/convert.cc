@@ -81,13 +81,33 @@ std::optional<std::string> root_relative(const std::filesystem::path& root, cons
   return slashed_text(rest);
 }
 
-Range range(std::string_view text, uint32_t start, uint32_t end, bool utf16) {
-  model::LineIndex index(text);
+namespace {
+
+Range range_in(const model::LineIndex& index, std::string_view text, uint32_t start, uint32_t end, bool utf16) {
   auto convert = [&](uint32_t offset) {
     model::LineCol lc = utf16 ? index.line_col_utf16(offset, text) : index.line_col(offset);
     return Position{lc.line, lc.col};
   };
   return Range{convert(start), convert(end)};
+}
+
+uint32_t offset_in(const model::LineIndex& index, std::string_view text, uint32_t line, uint32_t character,
+                   bool utf16) {
+  return utf16 ? index.offset_utf16(line, character, text) : index.offset(line, character, text);
+}
+
+}  // namespace
+
+Range range(std::string_view text, uint32_t start, uint32_t end, bool utf16) {
+  return range_in(model::LineIndex(text), text, start, end, utf16);
+}
+
+Range IndexedText::range(uint32_t start, uint32_t end, bool utf16) const {
+  return range_in(index_, text_, start, end, utf16);
+}
+
+uint32_t IndexedText::offset_at(uint32_t line, uint32_t character, bool utf16) const {
+  return offset_in(index_, text_, line, character, utf16);
 }
 
 std::string path_key(const std::filesystem::path& path) {
@@ -97,8 +117,7 @@ std::string path_key(const std::filesystem::path& path) {
 }
 
 uint32_t offset_at(std::string_view text, uint32_t line, uint32_t character, bool utf16) {
-  model::LineIndex index(text);
-  return utf16 ? index.offset_utf16(line, character, text) : index.offset(line, character, text);
+  return offset_in(model::LineIndex(text), text, line, character, utf16);
 }
 
 }  // namespace vantrel::ls

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/line_index.h"
+
 namespace vantrel::ls {
 
 /// A 0-based line and character (UTF-16 units or bytes, as agreed).
@@ -48,5 +50,25 @@ std::string path_key(const std::filesystem::path& path);
 /// The byte offset of a protocol position in `text` (clamped as LineIndex
 /// clamps).
 uint32_t offset_at(std::string_view text, uint32_t line, uint32_t character, bool utf16);
+
+/// A text with its line index, built once, for converting many offsets or
+/// positions of one file: `range` and `offset_at` above index the whole text
+/// on every call.
+class IndexedText {
+ public:
+  explicit IndexedText(std::string text) : text_(std::move(text)), index_(text_) {}
+  IndexedText(const IndexedText&) = delete;
+  IndexedText& operator=(const IndexedText&) = delete;
+
+  const std::string& text() const { return text_; }
+  /// As `range` (text, start, end, utf16).
+  Range range(uint32_t start, uint32_t end, bool utf16) const;
+  /// As `offset_at` (text, line, character, utf16).
+  uint32_t offset_at(uint32_t line, uint32_t character, bool utf16) const;
+
+ private:
+  std::string text_;
+  model::LineIndex index_;
+};
 
 }  // namespace vantrel::ls

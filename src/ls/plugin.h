@@ -26,7 +26,19 @@ struct PluginLocation {
   std::string file;
   uint32_t start = 0;
   uint32_t length = 0;
+  bool operator==(const PluginLocation&) const = default;
 };
+
+/// The longest line a hub client may send; a longer one ends its connection,
+/// so a client cannot make the server's memory grow without bound.
+inline constexpr size_t kMaxPluginLine = size_t{16} << 20;
+
+/// Reads {"file", "start", "length"} (offsets unsigned 32-bit).
+void from_json(const nlohmann::json& j, PluginLocation& location);
+
+/// A query's "result" as locations in the plugin's order, or
+/// "plugin returned invalid locations: {}" with the reader's message.
+base::Result<std::vector<PluginLocation>, std::string> plugin_locations(const nlohmann::json& result);
 
 class PluginHub {
  public:

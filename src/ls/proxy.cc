@@ -11,6 +11,7 @@
 
 #include "ls/convert.h"
 #include "ls/features/features.h"
+#include "ls/features/plugin_snapshot.h"
 #include "ls/protocol.h"
 #include "ls/routing.h"
 
@@ -72,9 +73,9 @@ base::Result<base::Unit, std::string> broken_stream(const std::string& why) {
   return base::err(std::string("the editor's message stream broke off"));
 }
 
-json own_diagnostic_json(const model::Diagnostic& d, const std::string& text, bool utf16) {
+json own_diagnostic_json(const model::Diagnostic& d, const IndexedText& text, bool utf16) {
   Range where;
-  if (d.span) where = range(text, d.span->start, d.span->end, utf16);
+  if (d.span) where = text.range(d.span->start, d.span->end, utf16);
   return {{"range", where},
           {"severity", d.severity == model::Severity::Error ? 1 : 2},
           {"code", std::string(d.code)},
@@ -169,8 +170,9 @@ base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const
   // 8. File watchers, when the editor can register them at run time.
   if (params->watched_files_dynamic) editor.send(watcher_registration(ra != nullptr));
 
-  // 9./10.
-  Proxy proxy(editor, inbox, State(*root, utf16), init_params, std::move(ra));
+  // 9./10. Without a hub the server runs on, without plugin features.
+  std::unique_ptr<PluginHub> hub = PluginHub::start(*root, inbox.sender());
+  Proxy proxy(editor, inbox, State(*root, utf16), init_params, std::move(ra), std::move(hub));
   if (spawn_failure)
     proxy.show_message(1, fmt::format("vantrel: failed to start rust-analyzer ({}); running degraded", *spawn_failure));
   proxy.refresh();
@@ -281,13 +283,13 @@ json Proxy::answer_degraded(const std::string& method, const json& params) {
   if (method == "textDocument/references") {
     auto p = parse_params<ReferenceParams>(params);
     if (!p) return invalid(p.error());
-    auto locations = references::handle(state_, *p);
+    auto locations = references::handle(state_, hub_.get(), *p);
     return result(locations ? json(*locations) : json(nullptr));
   }
   if (method == "textDocument/rename") {
     auto p = parse_params<RenameParams>(params);
     if (!p) return invalid(p.error());
-    auto edit = rename::handle(state_, *p);
+    auto edit = rename::handle(state_, hub_.get(), *p);
     if (!edit) return json{{"error", {{"code", -32602}, {"message", edit.error()}}}};
     return result(edit.value() ? json(*edit.value()) : json(nullptr));
   }
@@ -376,7 +378,7 @@ void Proxy::on_ra_message(const json& message) {
     } else if (pending.method == "textDocument/rename") {
       refresh();
       if (auto p = parse_params<RenameParams>(pending.params); p && result.is_object()) {
-        if (auto complement = rename::ts_complement(state_, *p, edit_locations(result))) {
+        if (auto complement = rename::ts_complement(state_, hub_.get(), *p, edit_locations(result))) {
           merge_workspace_edits(result, json(*complement));
           answer["result"] = std::move(result);
         }
@@ -384,7 +386,7 @@ void Proxy::on_ra_message(const json& message) {
     } else if (pending.method == "textDocument/references") {
       refresh();
       if (auto p = parse_params<ReferenceParams>(pending.params)) {
-        std::vector<Location> extra = references::ts_locations(state_, *p);
+        std::vector<Location> extra = references::ts_locations(state_, hub_.get(), *p);
         if (!extra.empty() && (result.is_null() || result.is_array())) {
           json list = result.is_null() ? json::array() : result;
           for (const Location& location : extra) {
@@ -444,13 +446,19 @@ json Proxy::merged_params(const std::string& uri, std::optional<json> version) c
 void Proxy::refresh() {
   PublishList groups = state_.ensure_fresh();
   for (const auto& [path, diagnostics] : groups) {
-    std::string text = state_.read_text(path).value_or("");
+    IndexedText text(state_.read_text(path).value_or(""));
     std::vector<json> list;
     for (const auto& d : diagnostics) list.push_back(own_diagnostic_json(d, text, state_.utf16()));
     std::string uri = path_to_uri(path);
     if (list.empty()) own_diagnostics_.erase(uri);
     else own_diagnostics_[uri] = std::move(list);
     editor_.send(notification("textDocument/publishDiagnostics", merged_params(uri, std::nullopt)));
+  }
+  if (hub_ && state_.generation() != published_generation_) {
+    if (auto snapshot = plugin_snapshot(state_)) {
+      hub_->set_snapshot(*snapshot);
+      published_generation_ = state_.generation();
+    }
   }
 }
 

@@ -82,6 +82,7 @@ class Proxy {
   json init_params_;
   std::unique_ptr<RaChild> ra_;
   std::unique_ptr<PluginHub> hub_;  ///< null when the hub could not start
+  uint64_t published_generation_ = 0;  ///< the State generation last sent to the hub
   uint64_t next_serial_;
   std::map<std::string, Pending> pending_;  // keyed by id_key
   std::map<std::string, std::vector<json>> ra_diagnostics_;

@@ -4,11 +4,33 @@
 
 namespace vantrel::ls {
 
+namespace {
+
+/// The contract text without its markup, for a hover in plain text: the
+/// editor asked for plain text, so "**" and "`" would show as they are.
+std::string plain_text_of(const std::string& markdown) {
+  std::string text;
+  text.reserve(markdown.size());
+  for (size_t i = 0; i < markdown.size(); ++i) {
+    if (markdown[i] == '`') continue;
+    if (markdown.compare(i, 2, "**") == 0) {
+      ++i;
+      continue;
+    }
+    text += markdown[i];
+  }
+  return text;
+}
+
+}  // namespace
+
 json append_hover_markdown(json result, const std::string& markdown) {
   if (result.is_null()) return json{{"contents", {{"kind", "markdown"}, {"value", markdown}}}};
   const json::json_pointer value("/contents/value");
   if (result.is_object() && result.contains(value) && result.at(value).is_string()) {
-    result.at(value) = result.at(value).get<std::string>() + "\n\n---\n\n" + markdown;
+    const json::json_pointer kind("/contents/kind");
+    bool plain = result.contains(kind) && result.at(kind) == "plaintext";
+    result.at(value) = result.at(value).get<std::string>() + "\n\n---\n\n" + (plain ? plain_text_of(markdown) : markdown);
   }
   return result;
 }

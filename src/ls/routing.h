@@ -17,8 +17,9 @@
 namespace vantrel::ls {
 
 /// A null hover becomes a markdown hover; a hover whose "/contents/value" is
-/// a string gets the markdown appended below a rule; any other shape is
-/// returned unchanged.
+/// a string gets the markdown appended below a rule, in a plain-text
+/// rendering when the hover's kind is "plaintext" (the editor asked for plain
+/// text); any other shape is returned unchanged.
 json append_hover_markdown(json result, const std::string& markdown);
 
 /// The document's text after `changes`, starting from the open buffer (else

@@ -60,5 +60,17 @@ TEST(Convert, RangeAndOffsetInBothUnits) {
   EXPECT_EQ(offset_at(text, 5, 0, true), 4u);
 }
 
+TEST(Convert, AnIndexedTextConvertsAsTheOneCallFunctions) {
+  const std::string text = "a\xC3\xA9" "b\n\xF0\x9F\x98\x80" "x\n\nlast";
+  IndexedText indexed(text);
+  for (bool utf16 : {true, false}) {
+    for (uint32_t start = 0; start <= text.size() + 1; ++start)
+      EXPECT_EQ(indexed.range(start, start + 1, utf16), range(text, start, start + 1, utf16)) << start;
+    for (uint32_t line = 0; line < 5; ++line)
+      for (uint32_t character = 0; character < 6; ++character)
+        EXPECT_EQ(indexed.offset_at(line, character, utf16), offset_at(text, line, character, utf16));
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::ls

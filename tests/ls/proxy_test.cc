@@ -235,6 +235,24 @@ TEST_F(ProxyTest, ExtendsTheChildsHoverReferencesAndRenameWithTheContract) {
   EXPECT_EQ(session->finish(), 0);
 }
 
+TEST_F(ProxyTest, APlainTextHoverGetsTheContractInPlainText) {
+  use_fixture("tests/fixtures/ls-xlang");
+  auto session = start({{"STANDIN_HOVER_KIND", "plaintext"}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  session->send(position_request(2, "textDocument/hover", uri("crates/api/src/handlers.rs"), 34, 15));
+  auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 2; });
+  ASSERT_TRUE(hover);
+  EXPECT_EQ((*hover)["result"]["contents"],
+            (json{{"kind", "plaintext"},
+                  {"value",
+                   "standin hover\n\n---\n\nGET /users/{id}\n\napi::handlers::get_user\n\nFetches one user.\n\nErrors: "
+                   "NotFound (404), Forbidden (403)\n\nTypeScript: users.getUser — 3 usage(s)"}}));
+  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  EXPECT_EQ(session->finish(), 0);
+}
+
 TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {
   auto session = start({{"STANDIN_EXIT_AFTER", "3"}});
   session->send(initialize_request());

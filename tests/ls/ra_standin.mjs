@@ -8,6 +8,7 @@
 //   STANDIN_EXIT_AFTER=S    exit with status 3 after S seconds
 //   STANDIN_REFERENCES=JSON answer references with this list of locations
 //   STANDIN_RENAME=JSON     answer rename with this workspace edit
+//   STANDIN_HOVER_KIND=K    answer hover with this markup kind ("markdown" unless set)
 // Answers: initialize with fixed capabilities, hover/references/rename with
 // fixed results, shutdown with null; "custom/never" is never answered. A
 // didOpen is answered with one published diagnostic for that document.
@@ -42,7 +43,7 @@ const handle = (message) => {
   } else if (id === "standin-config" && method === undefined) {
     send({ id: pendingInit, result: { capabilities: { hoverProvider: true, definitionProvider: true }, serverInfo: { name: "standin" } } });
   } else if (method === "textDocument/hover") {
-    send({ id, result: { contents: { kind: "markdown", value: "standin hover" } } });
+    send({ id, result: { contents: { kind: process.env.STANDIN_HOVER_KIND || "markdown", value: "standin hover" } } });
   } else if (method === "textDocument/references") {
     const fixed = process.env.STANDIN_REFERENCES;
     send({ id, result: fixed ? JSON.parse(fixed) : [{ uri: params.textDocument.uri, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } } }] });

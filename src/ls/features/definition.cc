@@ -13,18 +13,14 @@ std::vector<Location> handle(State& state, const TextDocumentPositionParams& par
   if (!resolved) return out;
   const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
   if (resolved->path.extension() == ".rs") {
-    // Each generated file is read once however many marks it holds.
-    std::optional<std::string> cached_file;
-    std::optional<std::string> cached_text;
+    // Each generated file is read and indexed once however many marks it holds.
+    TextCache files(state);
     for (uint32_t m : package.index.marks_of.find(resolved->symbol)) {
       const engine::gen::Mark& mark = package.generated.marks[m];
       std::filesystem::path path = package.dir / mark.file;
-      if (cached_file != mark.file) {
-        cached_file = mark.file;
-        cached_text = state.read_text(path);
-      }
-      if (!cached_text) continue;
-      out.push_back(location(path, *cached_text, mark.start, mark.end, state.utf16()));
+      const IndexedText* text = files.get(path);
+      if (!text) continue;
+      out.push_back(location(path, *text, mark.start, mark.end, state.utf16()));
     }
     return out;
   }

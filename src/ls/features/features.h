@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "ls/plugin.h"
 #include "ls/protocol.h"
 #include "ls/state.h"
 
@@ -32,11 +33,14 @@ std::vector<Location> handle(State& state, const TextDocumentPositionParams& par
 namespace vantrel::ls::references {
 /// Every mention of the item under the cursor in Rust and TypeScript, or
 /// nothing when the cursor is on no contract item.
-std::optional<std::vector<Location>> handle(State& state, const ReferenceParams& params);
+/// `hub` (null when none runs) adds the plugin's property places.
+std::optional<std::vector<Location>> handle(State& state, PluginHub* hub, const ReferenceParams& params);
 /// The TypeScript mentions to add to rust-analyzer's references.
-std::vector<Location> ts_locations(State& state, const ReferenceParams& params);
+std::vector<Location> ts_locations(State& state, PluginHub* hub, const ReferenceParams& params);
 /// Where the app's TypeScript uses `symbol` of `package`, each place once.
-std::vector<Location> ts_usage_locations(const State& state, const PackageSnapshot& package, std::string_view symbol);
+/// The usage index's places first, then the plugin's property places.
+std::vector<Location> ts_usage_locations(const State& state, PluginHub* hub, const PackageSnapshot& package,
+                                         std::string_view symbol);
 }  // namespace vantrel::ls::references
 
 namespace vantrel::ls::rename {
@@ -44,11 +48,12 @@ namespace vantrel::ls::rename {
 bool is_identifier(std::string_view text);
 /// The edit that renames the item under the cursor on both sides, nothing
 /// when the cursor is on no contract item, or why the rename is refused.
-base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, const RenameParams& params);
+base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, PluginHub* hub,
+                                                               const RenameParams& params);
 /// The app's TypeScript edits that go with rust-analyzer's Rust rename, whose
 /// text edits (their documents and ranges) are `ra_edits`; nothing when the
 /// item is no API item or nothing in the app follows its name.
-std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const RenameParams& params,
                                            const std::vector<Location>& ra_edits);
 /// The range and text of the name under the cursor, or nothing.
 std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params);

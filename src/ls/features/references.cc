@@ -8,41 +8,41 @@
 #include "ls/convert.h"
 #include "ls/features/features.h"
 #include "ls/features/location.h"
+#include "ls/features/property.h"
 #include "ls/features/resolve.h"
 
 namespace vantrel::ls::references {
 
-std::vector<Location> ts_usage_locations(const State& state, const PackageSnapshot& package, std::string_view symbol) {
+std::vector<Location> ts_usage_locations(const State& state, PluginHub* hub, const PackageSnapshot& package,
+                                         std::string_view symbol) {
   std::vector<Location> out;
-  std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
-  std::optional<std::string> cached_file;
-  std::optional<std::string> cached_text;
-  auto add = [&](const std::string& file, uint32_t start, uint32_t end) {
-    if (cached_file != file) {
-      cached_file = file;
-      cached_text = state.read_text(file);
-    }
-    if (!cached_text) return;
+  std::set<std::tuple<std::filesystem::path, uint32_t, uint32_t>> seen;
+  TextCache files(state);
+  auto add = [&](const std::filesystem::path& file, uint32_t start, uint32_t end) {
+    const IndexedText* text = files.get(file);
+    if (!text) return;
     if (!seen.emplace(file, start, end).second) return;
-    out.push_back(location(file, *cached_text, start, end, state.utf16()));
+    out.push_back(location(file, *text, start, end, state.utf16()));
   };
   for (const engine::usage::UsageRef* ref : package.usage.refs_for(symbol)) add(ref->file, ref->start, ref->end);
-  // The TypeScript plugin's property locations join here once the plugin hub
-  // exists; until then nothing can report them.
+  for (uint32_t s : package.index.symbols_of.find(symbol))
+    for (const PropertyLocation& found : property_locations(state, hub, package, package.symbols[s]))
+      add(found.file, found.start, found.end);
   return out;
 }
 
-std::vector<Location> ts_locations(State& state, const ReferenceParams& params) {
+std::vector<Location> ts_locations(State& state, PluginHub* hub, const ReferenceParams& params) {
   std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
   if (!resolved) return {};
-  return ts_usage_locations(state, state.snapshot()->packages[resolved->package], resolved->symbol);
+  return ts_usage_locations(state, hub, state.snapshot()->packages[resolved->package], resolved->symbol);
 }
 
-std::optional<std::vector<Location>> handle(State& state, const ReferenceParams& params) {
+std::optional<std::vector<Location>> handle(State& state, PluginHub* hub, const ReferenceParams& params) {
   std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
   if (!resolved) return std::nullopt;
   const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
   std::vector<Location> out;
+  TextCache files(state);
   for (uint32_t s : package.index.symbols_of.find(resolved->symbol)) {
     const RustSymbol& symbol = package.symbols[s];
     if (auto where = span_location(state, model::Span{symbol.file, symbol.start, symbol.end})) out.push_back(*where);
@@ -51,13 +51,13 @@ std::optional<std::vector<Location>> handle(State& state, const ReferenceParams&
     const model::Endpoint& endpoint = package.contract.endpoints[symbol.target.a];
     for (const model::Span& mount : endpoint.router_mounts) {
       std::filesystem::path path = state.root() / mount.file;
-      std::optional<std::string> text = state.read_text(path);
+      const IndexedText* text = files.get(path);
       if (!text) continue;
-      auto [start, end] = narrow_mount(*text, mount, endpoint);
+      auto [start, end] = narrow_mount(text->text(), mount, endpoint);
       out.push_back(location(path, *text, start, end, state.utf16()));
     }
   }
-  for (Location& where : ts_usage_locations(state, package, resolved->symbol)) out.push_back(std::move(where));
+  for (Location& where : ts_usage_locations(state, hub, package, resolved->symbol)) out.push_back(std::move(where));
   if (out.empty()) return std::nullopt;
   return out;
 }

@@ -10,6 +10,8 @@
 #include "base/utf8.h"
 #include "ls/convert.h"
 #include "ls/features/features.h"
+#include "ls/features/location.h"
+#include "ls/features/property.h"
 #include "ls/features/resolve.h"
 #include "syntax/rename.h"
 
@@ -42,6 +44,61 @@ base::Result<std::string, std::string> endpoint_rust_name(const std::string& new
   std::string s = snake(new_name);
   if (camel(s) == new_name) return s;
   return base::err(fmt::format("ambiguous casing: `{}` does not round-trip through `{}`", new_name, s));
+}
+
+/// The new TypeScript property of a field or parameter whose wire name
+/// follows its Rust name: the new name itself when the two are spelled alike,
+/// its camel form when the wire name is the camel form of the Rust name (a
+/// rename started in TypeScript already speaks the wire spelling); nothing
+/// when the wire name does not follow the Rust name.
+std::optional<std::string> derived_property(const std::string& old_rust, const std::string& old_wire,
+                                            const std::string& new_name, bool from_rust) {
+  if (old_rust == old_wire) return new_name;
+  if (camel(old_rust) == old_wire) return from_rust ? camel(new_name) : new_name;
+  return std::nullopt;
+}
+
+template <class T>
+const T* at(const std::vector<T>& list, uint32_t index) {
+  return index < list.size() ? &list[index] : nullptr;
+}
+
+/// The Rust and wire names of a field or parameter symbol, or nothing for
+/// other items and targets that no longer fit the contract.
+std::optional<std::pair<std::string, std::string>> property_names(const State& state, const model::Contract& contract,
+                                                                   const SymbolTarget& target) {
+  const model::Field* field = nullptr;
+  switch (target.kind) {
+    case Kind::StructField:
+      if (const model::TypeDecl* type = at(contract.types, target.a))
+        if (const auto* shape = std::get_if<model::TypeShape::Struct>(&type->shape.value))
+          field = at(shape->fields, target.b);
+      break;
+    case Kind::EnumVariantField:
+      if (const model::TypeDecl* type = at(contract.types, target.a))
+        if (const auto* shape = std::get_if<model::TypeShape::Enum>(&type->shape.value))
+          if (const model::EnumVariant* variant = at(shape->variants, target.b)) field = at(variant->fields, target.c);
+      break;
+    case Kind::ErrorVariantField:
+      if (const model::ErrorDecl* error = at(contract.errors, target.a))
+        if (const model::ErrorVariant* variant = at(error->variants, target.b)) field = at(variant->fields, target.c);
+      break;
+    case Kind::PathParam:
+    case Kind::QueryParam: {
+      const model::Endpoint* endpoint = at(contract.endpoints, target.a);
+      if (!endpoint) return std::nullopt;
+      const auto& params = target.kind == Kind::PathParam ? endpoint->request.path_params : endpoint->request.query_params;
+      const model::Param* param = at(params, target.b);
+      if (!param) return std::nullopt;
+      std::optional<std::string> rust_name = span_text(state, param->span);
+      if (!rust_name) return std::nullopt;
+      return std::pair{*rust_name, param->name};
+    }
+    default:
+      break;
+  }
+  if (!field) return std::nullopt;
+  return std::pair{field->rust_name, field->wire_name};
 }
 
 class EditList {
@@ -98,6 +155,18 @@ class EditList {
       if (ref->kind == UsageKind::ErrorClass || ref->kind == UsageKind::ErrorTag) push_usage(*ref, variant.tag, tag);
   }
 
+  /// The app's uses of a renamed field or parameter, as the TypeScript
+  /// plugin reports them, when the property's name follows the Rust name.
+  void push_properties(PluginHub* hub, const PackageSnapshot& package, const RustSymbol& symbol,
+                       const std::string& new_name, bool from_rust) {
+    auto names = property_names(state_, package.contract, symbol.target);
+    if (!names) return;
+    std::optional<std::string> property = derived_property(names->first, names->second, new_name, from_rust);
+    if (!property) return;
+    for (const PropertyLocation& found : property_locations(state_, hub, package, symbol))
+      edits_.push_back({found.file, found.start, found.end, *property});
+  }
+
   bool empty() const { return edits_.empty(); }
 
   /// The edits as a workspace edit: nothing inside the generated directory,
@@ -115,9 +184,10 @@ class EditList {
     for (const auto& [path, edits] : by_path) {
       std::optional<std::string> text = read(path);
       if (!text) continue;
+      IndexedText indexed(std::move(*text));
       DocumentEdits document{path_to_uri(path), state_.version_of(path), {}};
       for (const Edit* edit : edits)
-        document.edits.push_back({range(*text, edit->start, edit->end, state_.utf16()), edit->new_text});
+        document.edits.push_back({indexed.range(edit->start, edit->end, state_.utf16()), edit->new_text});
       out.document_changes->push_back(std::move(document));
     }
     return out;
@@ -130,11 +200,6 @@ class EditList {
   std::vector<Edit> edits_;
 };
 
-template <class T>
-const T* at(const std::vector<T>& list, uint32_t index) {
-  return index < list.size() ? &list[index] : nullptr;
-}
-
 }  // namespace
 
 bool is_identifier(std::string_view text) {
@@ -144,7 +209,8 @@ bool is_identifier(std::string_view text) {
   return std::all_of(text.begin() + 1, text.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
-base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, const RenameParams& params) {
+base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, PluginHub* hub,
+                                                               const RenameParams& params) {
   std::optional<Resolved> resolved = resolve(state, params.at.uri, params.at.position.line, params.at.position.character);
   if (!resolved) return std::optional<WorkspaceEdit>();
   const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
@@ -191,10 +257,10 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, con
       break;
     }
     default:
-      // Fields, enum variants and parameters: the Rust name itself. Their
-      // TypeScript property uses are found only by the TypeScript plugin,
-      // which this server does not reach yet.
+      // Fields, enum variants and parameters: the Rust name itself, and the
+      // property uses that only the TypeScript plugin can find.
       edits.push_span(own, new_name);
+      edits.push_properties(hub, package, symbol, new_name, from_rust);
       break;
   }
   return std::optional<WorkspaceEdit>(edits.build(package.dir));
@@ -207,14 +273,15 @@ namespace {
 std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state,
                                                                const std::vector<Location>& ra_edits) {
   const Snapshot& snapshot = *state.snapshot();
+  TextCache files(state);
   for (const Location& edit : ra_edits) {
     std::optional<std::filesystem::path> path = uri_to_path(edit.uri);
     if (!path) continue;
     std::optional<std::string> relative = root_relative(state.root(), *path);
-    std::optional<std::string> text = state.read_text(*path);
+    const IndexedText* text = files.get(*path);
     if (!relative || !text) continue;
-    uint32_t start = offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16());
-    uint32_t end = offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16());
+    uint32_t start = text->offset_at(edit.range.start.line, edit.range.start.character, state.utf16());
+    uint32_t end = text->offset_at(edit.range.end.line, edit.range.end.character, state.utf16());
     for (size_t p = 0; p < snapshot.packages.size(); ++p) {
       const PackageSnapshot& package = snapshot.packages[p];
       for (uint32_t s : package.index.symbols_at.containing(*relative, start)) {
@@ -228,7 +295,7 @@ std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state
 
 }  // namespace
 
-std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& params,
+std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const RenameParams& params,
                                            const std::vector<Location>& ra_edits) {
   if (!state.snapshot()) return std::nullopt;
   std::optional<std::pair<size_t, std::string>> item;
@@ -265,7 +332,8 @@ std::optional<WorkspaceEdit> ts_complement(State& state, const RenameParams& par
       break;
     }
     default:
-      break;  // property uses are found only by the TypeScript plugin
+      edits.push_properties(hub, package, symbol, new_name, /*from_rust=*/true);
+      break;
   }
   if (edits.empty()) return std::nullopt;
   return edits.build(package.dir);

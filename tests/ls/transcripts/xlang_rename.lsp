@@ -3,11 +3,14 @@
 # generated directory is edited. A handler renamed from Rust or from its app
 # call renames the declaration, both router mounts and every app call; a type
 # whose TypeScript name is its Rust name renames its app uses; a field renames
-# its Rust name only; an error variant renames its error class in the app.
+# its Rust name only while no TypeScript plugin is connected to find its
+# property uses (standard error says so); an error variant renames its error
+# class in the app.
 # Refused: a name that is no identifier, and an app-side endpoint name whose
 # Rust spelling does not come back to it. Prepare-rename answers the name
 # under the cursor, and null away from any item.
 workspace tests/fixtures/ls-xlang
+stderr vantrel-ls: semantic TypeScript property lookup unavailable: no TypeScript plugin connected
 -> {"jsonrpc":"2.0","id":0,"method":"initialize","params":{"rootUri":"${ROOT_URI}","capabilities":{}}}
 <- {"id":0,"jsonrpc":"2.0","result":{"capabilities":{"definitionProvider":true,"hoverProvider":true,"positionEncoding":"utf-16","referencesProvider":true,"renameProvider":{"prepareProvider":true},"textDocumentSync":1},"serverInfo":{"name":"vantrel-ls","version":"0.0.11"}}}
 -> {"jsonrpc":"2.0","method":"initialized","params":{}}
