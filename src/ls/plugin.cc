@@ -87,8 +87,15 @@ struct Shared {
 /// Writes `text` and "\n" to the session, under its writer lock. A failed or
 /// timed-out write may have left half a line behind, so the connection is
 /// shut down; its thread then ends the session.
+base::Result<base::Unit, std::string> write_locked(Session& session, const std::string& text);
+
 base::Result<base::Unit, std::string> write_line(Session& session, const std::string& text) {
   std::lock_guard lock(session.writer);
+  return write_locked(session, text);
+}
+
+/// `write_line` for a caller that holds the writer lock.
+base::Result<base::Unit, std::string> write_locked(Session& session, const std::string& text) {
   if (session.fd < 0) return base::err(std::string("connection closed"));
   std::string line = text + "\n";
   size_t written = 0;
@@ -189,15 +196,18 @@ void serve_plugin(int fd, std::shared_ptr<Shared> shared, base::Sender<Event> ev
   }
   auto session = std::make_shared<Session>(fd, hello.value("kind", json()) == "editor");
   {
-    // Holding the snapshot lock until the session is listed means a snapshot
-    // stored meanwhile reaches this session either here or by the broadcast.
+    // The session is listed before its client hears anything, so that a
+    // query right after the snapshot finds it; its writer stays locked from
+    // the listing until the snapshot is written, so that nothing overtakes
+    // the snapshot line; and the snapshot lock is held throughout, so that a
+    // snapshot stored meanwhile reaches it either here or by the broadcast.
+    // (A failed write shuts the connection down and the loop below ends.)
     std::lock_guard snapshot_lock(shared->snapshot_mutex);
-    if (!session->editor && shared->snapshot && !write_line(*session, *shared->snapshot)) {
-      close_socket(*shared, fd);
-      return;
-    }
-    std::lock_guard sessions_lock(shared->sessions_mutex);
+    std::unique_lock sessions_lock(shared->sessions_mutex);
     shared->sessions.push_back(session);
+    std::lock_guard writer_lock(session->writer);
+    sessions_lock.unlock();
+    if (!session->editor && shared->snapshot) (void)write_locked(*session, *shared->snapshot);
   }
   while (std::optional<std::string> line = reader.next()) {
     json message = json::parse(*line, nullptr, false);

@@ -46,8 +46,9 @@ class PluginHubTest : public ::testing::Test {
   uint16_t port() const { return announcement_["port"].get<uint16_t>(); }
   std::string token() const { return announcement_["token"]; }
 
-  /// A client that said hello; a plugin session is also known to be listed
-  /// once this returns (it has received a snapshot sent after the hello).
+  /// A client that said hello. A plugin session is listed before it hears
+  /// anything, so once it heard a snapshot stored after its hello (or as its
+  /// hello's own), queries find it.
   std::unique_ptr<Client> connect(const std::string& kind = "plugin") {
     auto client = std::make_unique<Client>(port());
     EXPECT_TRUE(client->connected());
@@ -150,7 +151,7 @@ TEST_F(PluginHubTest, APluginHearsTheSnapshotFirstAndEveryChange) {
   EXPECT_EQ(first.line(), R"({"generation":1,"method":"snapshot"})");
   auto second = connect();
   hub_->set_snapshot({{"generation", 2}, {"method", "snapshot"}});
-  // `first` is listed: it received the sync snapshot `connect` broadcast.
+  // `first` is listed: it hears the sync snapshots `connect` broadcast.
   EXPECT_EQ(first.message()->value("sync", 0), 1);
   EXPECT_EQ(first.message()->value("generation", 0), 2);
   EXPECT_EQ(second->message()->value("generation", 0), 2);
