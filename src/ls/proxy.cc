@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -211,8 +213,112 @@ base::Result<base::Unit, std::string> Proxy::main_loop() {
   }
 }
 
-void Proxy::on_plugin_event(const PluginEvent&) {
-  // The Rust side of a TypeScript rename is not brought along yet.
+void Proxy::on_plugin_event(const PluginEvent& event) {
+  try {
+    refresh();
+    std::optional<rename::RustComplement> complement = rename::rust_complement(state_, event.symbol, event.new_name);
+    if (!complement) {
+      std::cerr << "vantrel-ls: renaming " << event.symbol << " to `" << event.new_name
+                << "` in TypeScript has no Rust side" << std::endl;
+      return;
+    }
+    json own_edit = complement->edit;
+    if (ra_ && complement->position) {
+      // rust-analyzer renames every Rust use, not only the declaration; the
+      // tool's own edit stays in reserve in case the child dies first.
+      const auto& [path, position] = *complement->position;
+      std::string id = own_request_id("rename");
+      pending_renames_[id_key(json(id))] = PendingRename{event.files, std::move(own_edit)};
+      write_ra({{"jsonrpc", "2.0"},
+                {"id", id},
+                {"method", "textDocument/rename"},
+                {"params",
+                 {{"textDocument", {{"uri", path_to_uri(path)}}},
+                  {"position", position},
+                  {"newName", complement->rust_name}}}});
+      return;
+    }
+    apply_rust_complement(own_edit, event.files);
+  } catch (const std::exception& e) {
+    std::cerr << "vantrel-ls: failed to bring a TypeScript rename to Rust: " << e.what() << std::endl;
+  }
+}
+
+std::string Proxy::own_request_id(const char* kind) { return fmt::format("vantrel:{}:{}", kind, ++request_counter_); }
+
+void Proxy::on_own_rename_answer(const json& message, PendingRename rename) {
+  if (message.contains("error")) {
+    std::cerr << "vantrel-ls: rust-analyzer refused the Rust side of a TypeScript rename: "
+              << message["error"].dump() << std::endl;
+    return;
+  }
+  auto result = message.find("result");
+  if (result == message.end() || !result->is_object()) {
+    std::cerr << "vantrel-ls: rust-analyzer has no edit for the Rust side of a TypeScript rename" << std::endl;
+    return;
+  }
+  apply_rust_complement(rename::filter_to_rust(*result), rename.files);
+}
+
+namespace {
+
+/// Applies text edits to a file the editor does not hold open. The offsets
+/// all refer to the text before any edit, so the edits go in from the end of
+/// the file backwards and never move each other.
+void apply_on_disk(const State& state, const std::filesystem::path& path, const std::vector<TextEdit>& edits) {
+  std::optional<std::string> text = state.read_text(path);
+  if (!text) return;
+  struct Replacement {
+    uint32_t start, end;
+    const std::string* text;
+  };
+  std::vector<Replacement> replacements;
+  for (const TextEdit& edit : edits)
+    replacements.push_back({offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16()),
+                            offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16()),
+                            &edit.new_text});
+  std::stable_sort(replacements.begin(), replacements.end(),
+                   [](const Replacement& a, const Replacement& b) { return a.start > b.start; });
+  for (const Replacement& r : replacements)
+    if (r.start <= r.end && r.end <= text->size()) text->replace(r.start, r.end - r.start, *r.text);
+  // Written in place, so that a symbolic link, the file's mode and its
+  // other hard links stay what they were.
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << *text;
+  out.close();
+  if (!out) std::cerr << "vantrel-ls: failed to write " << path.string() << std::endl;
+}
+
+}  // namespace
+
+void Proxy::apply_rust_complement(const json& edit, const std::vector<std::string>& files) {
+  std::vector<DocumentEdits> for_editor;
+  std::vector<std::string> saves;
+  for (DocumentEdits& document : rename::document_edits(edit)) {
+    std::optional<std::filesystem::path> path = uri_to_path(document.uri);
+    if (!path) continue;
+    if (state_.is_open(*path)) {
+      // The editor's buffer is the truth for an open file; writing the disk
+      // under it would be lost or clash with the buffer.
+      saves.push_back(path->string());
+      for_editor.push_back(std::move(document));
+    } else {
+      apply_on_disk(state_, *path, document.edits);
+    }
+  }
+  if (!for_editor.empty()) {
+    std::string id = own_request_id("apply");
+    saves.insert(saves.end(), files.begin(), files.end());
+    pending_applies_[id] = std::move(saves);
+    editor_.send({{"jsonrpc", "2.0"},
+                  {"id", id},
+                  {"method", "workspace/applyEdit"},
+                  {"params", {{"edit", {{"documentChanges", for_editor}}}}}});
+  } else if (hub_) {
+    hub_->request_saves(files);
+  }
+  state_.mark_dirty();
+  refresh();
 }
 
 bool Proxy::on_editor_message(const json& message) {
@@ -336,8 +442,28 @@ void Proxy::on_editor_notification(const json& message) {
 }
 
 void Proxy::on_editor_response(const json& message) {
-  if (id_text(message["id"]).starts_with("vantrel")) return;  // the watcher registration's answer
-  write_ra(message);
+  std::string id = id_text(message.contains("id") ? message["id"] : json());
+  if (!id.starts_with("vantrel")) {
+    write_ra(message);  // an answer to rust-analyzer's own request
+    return;
+  }
+  // The proxy's own requests: an applyEdit, or the watcher registration
+  // (whose answer does not matter).
+  auto found = pending_applies_.find(id);
+  if (found == pending_applies_.end()) return;
+  std::vector<std::string> files = std::move(found->second);
+  pending_applies_.erase(found);
+  auto result = message.find("result");
+  bool applied = false;
+  if (result != message.end() && result->is_object()) {
+    auto flag = result->find("applied");
+    applied = flag != result->end() && flag->is_boolean() && flag->get<bool>();
+  }
+  if (!applied) {
+    std::cerr << "vantrel-ls: the editor did not apply the Rust side of a TypeScript rename" << std::endl;
+    return;
+  }
+  if (hub_) hub_->request_saves(files);
 }
 
 void Proxy::on_ra_message(const json& message) {
@@ -365,7 +491,14 @@ void Proxy::on_ra_message(const json& message) {
   }
   if (!message.contains("id")) return;
   auto found = pending_.find(id_key(message["id"]));
-  if (found == pending_.end()) return;  // answers to vantrel:init after a timeout, vantrel:shutdown, unknown ids
+  if (found == pending_.end()) {
+    if (auto own = pending_renames_.find(id_key(message["id"])); own != pending_renames_.end()) {
+      PendingRename rename = std::move(own->second);
+      pending_renames_.erase(own);
+      on_own_rename_answer(message, std::move(rename));
+    }
+    return;  // answers to vantrel:init after a timeout, vantrel:shutdown, unknown ids
+  }
   Pending pending = std::move(found->second);
   pending_.erase(found);
   json answer = message;
@@ -409,7 +542,15 @@ void Proxy::on_ra_message(const json& message) {
 void Proxy::on_ra_exit() {
   if (!ra_) return;
   std::unique_ptr<RaChild> old = std::move(ra_);
-  if (shutting_down_) return;
+  // Renames the dead child will never answer: the tool's own Rust edit
+  // stands in, so the Rust side does not stay behind the TypeScript one.
+  std::map<std::string, PendingRename> orphaned = std::move(pending_renames_);
+  pending_renames_.clear();
+  if (!shutting_down_) restart_after_exit(std::move(old));
+  for (auto& [key, rename] : orphaned) apply_rust_complement(rename.fallback, rename.files);
+}
+
+void Proxy::restart_after_exit(std::unique_ptr<RaChild> old) {
   for (auto& [key, pending] : pending_)
     editor_.send(error_response(pending.id, -32603, "rust-analyzer exited; retry shortly"));
   pending_.clear();

@@ -44,6 +44,12 @@ struct Pending {
   json params;
 };
 
+/// A rename the proxy asked rust-analyzer for, on behalf of the plugin.
+struct PendingRename {
+  std::vector<std::string> files;  ///< to save in the editor once the Rust side is in place
+  json fallback;  ///< the tool's own Rust edit, applied if the child dies before answering
+};
+
 class Proxy {
  public:
   Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra,
@@ -65,6 +71,10 @@ class Proxy {
   void refresh();
   /// A rename landed on the TypeScript side: brings the Rust side along.
   void on_plugin_event(const PluginEvent& event);
+  /// Applies the Rust side of a TypeScript rename: closed files are edited
+  /// on disk, open ones through the editor ("workspace/applyEdit"); `files`
+  /// are saved once the edits are in place. Then the analysis is rebuilt.
+  void apply_rust_complement(const json& edit, const std::vector<std::string>& files);
 
  private:
   void on_editor_request(const json& message);
@@ -75,6 +85,12 @@ class Proxy {
   json answer_degraded(const std::string& method, const json& params);
   /// Writes to the child; a failure is the child's exit.
   void write_ra(const json& message);
+  /// Starts a new child in place of `old`, or stays degraded.
+  void restart_after_exit(std::unique_ptr<RaChild> old);
+  /// rust-analyzer answered a rename the proxy asked for.
+  void on_own_rename_answer(const json& message, PendingRename rename);
+  /// The next id of a request the proxy makes itself: "vantrel:{kind}:{n}".
+  std::string own_request_id(const char* kind);
 
   Transport& editor_;
   Inbox& inbox_;
@@ -88,6 +104,11 @@ class Proxy {
   std::map<std::string, std::vector<json>> ra_diagnostics_;
   std::map<std::string, std::vector<json>> own_diagnostics_;
   bool shutting_down_ = false;
+  uint64_t request_counter_ = 0;  ///< numbers the proxy's own rename and applyEdit ids
+  std::map<std::string, PendingRename> pending_renames_;  // keyed by id_key
+  /// "workspace/applyEdit" requests to the editor not yet answered: the
+  /// files to save once it reports them applied. Keyed by id text.
+  std::map<std::string, std::vector<std::string>> pending_applies_;
 };
 
 }  // namespace vantrel::ls

@@ -9,6 +9,8 @@
 //   STANDIN_REFERENCES=JSON answer references with this list of locations
 //   STANDIN_RENAME=JSON     answer rename with this workspace edit
 //   STANDIN_HOVER_KIND=K    answer hover with this markup kind ("markdown" unless set)
+//   STANDIN_RENAME_REFUSE=N answer a rename to the new name N with an error
+//   STANDIN_EXIT_ON_RENAME=1 exit with status 3 instead of answering a rename
 // Answers: initialize with fixed capabilities, hover/references/rename with
 // fixed results, shutdown with null; "custom/never" is never answered. A
 // didOpen is answered with one published diagnostic for that document.
@@ -47,6 +49,10 @@ const handle = (message) => {
   } else if (method === "textDocument/references") {
     const fixed = process.env.STANDIN_REFERENCES;
     send({ id, result: fixed ? JSON.parse(fixed) : [{ uri: params.textDocument.uri, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } } }] });
+  } else if (method === "textDocument/rename" && process.env.STANDIN_EXIT_ON_RENAME) {
+    process.exit(3);
+  } else if (method === "textDocument/rename" && params.newName === process.env.STANDIN_RENAME_REFUSE) {
+    send({ id, error: { code: -32602, message: "standin refuses the rename" } });
   } else if (method === "textDocument/rename") {
     send({ id, result: process.env.STANDIN_RENAME ? JSON.parse(process.env.STANDIN_RENAME) : { changes: {} } });
   } else if (method === "shutdown") {

@@ -58,3 +58,38 @@ std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const R
 /// The range and text of the name under the cursor, or nothing.
 std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params);
 }  // namespace vantrel::ls::rename
+
+namespace vantrel::ls::rename {
+
+/// The Rust side of a rename the TypeScript plugin performed: the tool's own
+/// edit of the Rust declaration (and, for a handler, of the router calls
+/// that mount it), the new name as Rust writes it, and where the Rust name
+/// starts, so that rust-analyzer can be asked to rename every Rust use.
+struct RustComplement {
+  WorkspaceEdit edit;
+  std::string rust_name;
+  std::optional<std::pair<std::filesystem::path, Position>> position;
+};
+
+/// The new Rust name of `symbol` when its generated TypeScript name became
+/// `new_name`, or nothing when the Rust name does not follow the TypeScript
+/// one (an unrelated serde rename, a casing that does not come back to
+/// itself, a variant whose tag is all TypeScript sees).
+std::optional<std::string> rust_name_for(const State& state, const PackageSnapshot& package,
+                                         const RustSymbol& symbol, const std::string& new_name);
+
+/// The Rust side of renaming the item `symbol` to `new_name` in TypeScript;
+/// nothing when the Rust name does not follow or the item is unknown.
+std::optional<RustComplement> rust_complement(State& state, std::string_view symbol, const std::string& new_name);
+
+/// Only the Rust files of a workspace edit: "changes" entries and document
+/// edits whose URI is a ".rs" file path; file creations, renames, deletions
+/// and change annotations are dropped. Malformed entries are dropped too.
+json filter_to_rust(const json& edit);
+
+/// Every document a workspace edit changes, in order: the "changes" entries
+/// (without version), then the document edits of "documentChanges" (resource
+/// operations skipped). Text edits that cannot be read are skipped.
+std::vector<DocumentEdits> document_edits(const json& edit);
+
+}  // namespace vantrel::ls::rename

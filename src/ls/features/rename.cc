@@ -349,3 +349,192 @@ std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionPar
 }
 
 }  // namespace vantrel::ls::rename
+
+// A rename that landed on the TypeScript side: the generated name changed in
+// the app, and the Rust item must follow, or the next rebuild regenerates
+// the old name and the app stops compiling.
+namespace vantrel::ls::rename {
+namespace {
+
+/// The new Rust name of a member whose wire name the user renamed: a Rust
+/// name equal to its wire name takes the new one as is; one whose wire name
+/// is its camel form takes the snake form, when that comes back to the new
+/// wire name; a wire name chosen by a serde rename does not follow the Rust
+/// name, so the Rust name stays.
+std::optional<std::string> rust_name_from_wire(const std::string& old_rust, const std::string& old_wire,
+                                               const std::string& new_wire) {
+  if (old_rust == old_wire) return new_wire;
+  if (camel(old_rust) != old_wire) return std::nullopt;
+  std::string s = snake(new_wire);
+  if (camel(s) != new_wire) return std::nullopt;
+  return s;
+}
+
+/// The text a span covers, or nothing when the file cannot be read or the
+/// offsets do not fall between characters.
+std::optional<std::string> span_text(const State& state, const model::Span& span) {
+  std::optional<std::string> text = state.read_text(state.root() / span.file);
+  if (!text || !on_boundaries(*text, span.start, span.end)) return std::nullopt;
+  return text->substr(span.start, span.end - span.start);
+}
+
+const model::Field* member_field(const model::Contract& contract, const SymbolTarget& target) {
+  switch (target.kind) {
+    case Kind::StructField: {
+      const model::TypeDecl* type = at(contract.types, target.a);
+      const auto* shape = type ? std::get_if<model::TypeShape::Struct>(&type->shape.value) : nullptr;
+      return shape ? at(shape->fields, target.b) : nullptr;
+    }
+    case Kind::EnumVariantField: {
+      const model::TypeDecl* type = at(contract.types, target.a);
+      const auto* shape = type ? std::get_if<model::TypeShape::Enum>(&type->shape.value) : nullptr;
+      const model::EnumVariant* variant = shape ? at(shape->variants, target.b) : nullptr;
+      return variant ? at(variant->fields, target.c) : nullptr;
+    }
+    case Kind::ErrorVariantField: {
+      const model::ErrorDecl* error = at(contract.errors, target.a);
+      const model::ErrorVariant* variant = error ? at(error->variants, target.b) : nullptr;
+      return variant ? at(variant->fields, target.c) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool is_rust_uri(const json& uri) {
+  if (!uri.is_string()) return false;
+  std::optional<std::filesystem::path> path = uri_to_path(uri.get<std::string>());
+  return path && path->extension() == ".rs";
+}
+
+/// A text document edit entry ({"textDocument", "edits"}), as opposed to a
+/// file creation, rename or deletion.
+bool is_document_edit(const json& entry) {
+  return entry.is_object() && entry.contains("textDocument") && entry["textDocument"].is_object() &&
+         entry.contains("edits") && entry["edits"].is_array();
+}
+
+std::vector<TextEdit> text_edits(const json& list) {
+  std::vector<TextEdit> out;
+  if (!list.is_array()) return out;
+  for (const json& edit : list) {
+    if (!edit.is_object() || !edit.contains("range") || !edit.contains("newText") || !edit["newText"].is_string())
+      continue;
+    try {
+      out.push_back({edit["range"].get<Range>(), edit["newText"].get<std::string>()});
+    } catch (const json::exception&) {
+      // a range this server cannot read cannot be applied either
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> rust_name_for(const State& state, const PackageSnapshot& package,
+                                         const RustSymbol& symbol, const std::string& new_name) {
+  const model::Contract& contract = package.contract;
+  std::optional<std::string> r;
+  switch (symbol.target.kind) {
+    case Kind::StructField:
+    case Kind::EnumVariantField:
+    case Kind::ErrorVariantField:
+      if (const model::Field* field = member_field(contract, symbol.target))
+        r = rust_name_from_wire(field->rust_name, field->wire_name, new_name);
+      break;
+    case Kind::PathParam:
+    case Kind::QueryParam: {
+      const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a);
+      if (!endpoint) break;
+      const auto& params = symbol.target.kind == Kind::PathParam ? endpoint->request.path_params
+                                                                 : endpoint->request.query_params;
+      const model::Param* param = at(params, symbol.target.b);
+      if (!param) break;
+      if (std::optional<std::string> rust = span_text(state, param->span))
+        r = rust_name_from_wire(*rust, param->name, new_name);
+      break;
+    }
+    case Kind::Endpoint:
+      if (at(contract.endpoints, symbol.target.a)) {
+        if (auto name = endpoint_rust_name(new_name, /*from_rust=*/false)) r = *name;
+      }
+      break;
+    case Kind::Type:
+      if (const model::TypeDecl* type = at(contract.types, symbol.target.a); type && type->ts_name == type->rust_name)
+        r = new_name;
+      break;
+    case Kind::Error:
+      if (const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
+          error && error->ts_name == error->rust_name)
+        r = new_name;
+      break;
+    case Kind::EnumVariant:
+    case Kind::ErrorVariant:
+      break;  // TypeScript sees only the tag, which need not follow the Rust name
+  }
+  if (!r || !is_identifier(*r)) return std::nullopt;
+  return r;
+}
+
+std::optional<RustComplement> rust_complement(State& state, std::string_view symbol_id, const std::string& new_name) {
+  if (!is_identifier(new_name) || !state.snapshot()) return std::nullopt;
+  for (const PackageSnapshot& package : state.snapshot()->packages) {
+    const auto& found = package.index.symbols_of.find(symbol_id);
+    if (found.empty()) continue;
+    const RustSymbol& symbol = package.symbols[found.front()];
+    std::optional<std::string> r = rust_name_for(state, package, symbol, new_name);
+    if (!r) return std::nullopt;
+    RustComplement complement;
+    complement.rust_name = *r;
+    std::filesystem::path file = state.root() / symbol.file;
+    if (std::optional<std::string> text = state.read_text(file))
+      complement.position.emplace(file, range(*text, symbol.start, symbol.start, state.utf16()).start);
+    EditList edits(state);
+    edits.push_span(model::Span{symbol.file, symbol.start, symbol.end}, *r);
+    if (symbol.target.kind == Kind::Endpoint)
+      if (const model::Endpoint* endpoint = at(package.contract.endpoints, symbol.target.a))
+        edits.push_mounts(*endpoint, *r);
+    complement.edit = edits.build(package.dir);
+    return complement;
+  }
+  return std::nullopt;
+}
+
+json filter_to_rust(const json& edit) {
+  json out = json::object();
+  if (!edit.is_object()) return out;
+  if (edit.contains("changes") && edit["changes"].is_object()) {
+    json changes = json::object();
+    for (const auto& [uri, edits] : edit["changes"].items())
+      if (is_rust_uri(json(uri))) changes[uri] = edits;
+    out["changes"] = std::move(changes);
+  }
+  if (edit.contains("documentChanges") && edit["documentChanges"].is_array()) {
+    json documents = json::array();
+    for (const json& entry : edit["documentChanges"])
+      if (is_document_edit(entry) && is_rust_uri(entry["textDocument"].value("uri", json()))) documents.push_back(entry);
+    out["documentChanges"] = std::move(documents);
+  }
+  return out;
+}
+
+std::vector<DocumentEdits> document_edits(const json& edit) {
+  std::vector<DocumentEdits> out;
+  if (!edit.is_object()) return out;
+  if (edit.contains("changes") && edit["changes"].is_object())
+    for (const auto& [uri, edits] : edit["changes"].items()) out.push_back({uri, std::nullopt, text_edits(edits)});
+  if (edit.contains("documentChanges") && edit["documentChanges"].is_array()) {
+    for (const json& entry : edit["documentChanges"]) {
+      if (!is_document_edit(entry)) continue;
+      const json& document = entry["textDocument"];
+      if (!document.contains("uri") || !document["uri"].is_string()) continue;
+      std::optional<int32_t> version;
+      if (document.contains("version") && document["version"].is_number_integer())
+        version = document["version"].get<int32_t>();
+      out.push_back({document["uri"].get<std::string>(), version, text_edits(entry["edits"])});
+    }
+  }
+  return out;
+}
+
+}  // namespace vantrel::ls::rename
