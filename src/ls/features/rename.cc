@@ -370,14 +370,6 @@ std::optional<std::string> rust_name_from_wire(const std::string& old_rust, cons
   return s;
 }
 
-/// The text a span covers, or nothing when the file cannot be read or the
-/// offsets do not fall between characters.
-std::optional<std::string> span_text(const State& state, const model::Span& span) {
-  std::optional<std::string> text = state.read_text(state.root() / span.file);
-  if (!text || !on_boundaries(*text, span.start, span.end)) return std::nullopt;
-  return text->substr(span.start, span.end - span.start);
-}
-
 const model::Field* member_field(const model::Contract& contract, const SymbolTarget& target) {
   switch (target.kind) {
     case Kind::StructField: {

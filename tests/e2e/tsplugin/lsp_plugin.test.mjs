@@ -173,7 +173,7 @@ test("renaming a Rust field asks the plugin for the TypeScript property uses", a
   )
 })
 
-test("a rename done in TypeScript lands in the Rust sources", { skip: "the server does not apply renameLanded yet" }, async () => {
+test("a rename done in TypeScript lands in the Rust sources", async () => {
   const answer = await tsserver.request("rename", at(files.main, "getUser", 0))
   assert.ok(answer.success, answer.message)
   assert.deepEqual(answer.body.locs.map((group) => group.file), [files.main])
@@ -187,4 +187,7 @@ test("a rename done in TypeScript lands in the Rust sources", { skip: "the serve
   await until("the Rust edit", () => /pub async fn fetch_user\(/.test(readFileSync(files.handlers, "utf8")))
   assert.match(readFileSync(files.lib, "utf8"), /endpoint\(handlers::fetch_user\)/)
   assert.match(readFileSync(files.handlers, "utf8"), /endpoint\(fetch_user\)/)
+  // The server regenerates the client from the renamed Rust code.
+  const client = path.join(ws, "target/vantrel/packages/@demo/api/endpoints/users.ts")
+  await until("the regenerated client", () => readFileSync(client, "utf8").includes("export const fetchUser ="))
 })
