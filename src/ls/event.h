@@ -59,7 +59,13 @@ struct PluginEvent {
   std::vector<std::string> files;
 };
 
-using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent>;
+/// A TypeScript plugin connected while the hub held no current snapshot:
+/// the proxy builds one now. Snapshots are built only while a plugin listens,
+/// because building one for a large workspace costs as much as a rebuild.
+struct PluginConnected {};
+
+using Event =
+    std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent, PluginConnected>;
 
 /// The main thread's receiving side of the mailbox, with events set aside
 /// while it waited for something particular (a child's initialize answer):

@@ -207,7 +207,10 @@ void serve_plugin(int fd, std::shared_ptr<Shared> shared, base::Sender<Event> ev
     shared->sessions.push_back(session);
     std::lock_guard writer_lock(session->writer);
     sessions_lock.unlock();
-    if (!session->editor && shared->snapshot) (void)write_locked(*session, *shared->snapshot);
+    if (!session->editor) {
+      if (shared->snapshot) (void)write_locked(*session, *shared->snapshot);
+      else events.send(PluginConnected{});
+    }
   }
   while (std::optional<std::string> line = reader.next()) {
     json message = json::parse(*line, nullptr, false);
@@ -294,6 +297,18 @@ class LoopbackHub final : public PluginHub {
     std::lock_guard sessions_lock(shared_->sessions_mutex);
     for (const auto& session : shared_->sessions)
       if (session->alive && !session->editor) (void)write_line(*session, text);
+  }
+
+  void clear_snapshot() override {
+    std::lock_guard snapshot_lock(shared_->snapshot_mutex);
+    shared_->snapshot.reset();
+  }
+
+  bool has_plugin_session() override {
+    std::lock_guard lock(shared_->sessions_mutex);
+    for (const auto& session : shared_->sessions)
+      if (session->alive && !session->editor) return true;
+    return false;
   }
 
   void request_saves(const std::vector<std::string>& files) override {

@@ -51,6 +51,11 @@ class PluginHub {
 
   /// Stores `snapshot` and sends it to every live plugin session.
   virtual void set_snapshot(const nlohmann::json& snapshot) = 0;
+  /// Forgets the stored snapshot (it no longer describes the workspace); the
+  /// next plugin to connect then asks for a new one with PluginConnected.
+  virtual void clear_snapshot() {}
+  /// Whether a live plugin session would receive a snapshot now.
+  virtual bool has_plugin_session() { return true; }
   /// Asks every live editor session to save `files` (nothing when empty).
   virtual void request_saves(const std::vector<std::string>& files) = 0;
   /// Asks the newest live plugin session for the TypeScript places that refer

@@ -207,6 +207,8 @@ base::Result<base::Unit, std::string> Proxy::main_loop() {
       }
     } else if (auto* ra_closed = std::get_if<RaClosed>(&*event)) {
       if (ra_ && ra_closed->child == ra_->serial()) on_ra_exit();
+    } else if (std::holds_alternative<PluginConnected>(*event)) {
+      publish_snapshot();
     } else if (auto* plugin = std::get_if<PluginEvent>(&*event)) {
       on_plugin_event(*plugin);
     }
@@ -595,11 +597,21 @@ void Proxy::refresh() {
     else own_diagnostics_[uri] = std::move(list);
     editor_.send(notification("textDocument/publishDiagnostics", merged_params(uri, std::nullopt)));
   }
-  if (hub_ && state_.generation() != published_generation_) {
-    if (auto snapshot = plugin_snapshot(state_)) {
-      hub_->set_snapshot(*snapshot);
-      published_generation_ = state_.generation();
-    }
+  publish_snapshot();
+}
+
+void Proxy::publish_snapshot() {
+  if (!hub_ || state_.generation() == published_generation_) return;
+  // Without a plugin to hear it, a snapshot would only cost time and memory
+  // on every rebuild; the stale one is dropped and the next plugin to connect
+  // asks for a fresh one.
+  if (!hub_->has_plugin_session()) {
+    hub_->clear_snapshot();
+    return;
+  }
+  if (auto snapshot = plugin_snapshot(state_)) {
+    hub_->set_snapshot(*snapshot);
+    published_generation_ = state_.generation();
   }
 }
 

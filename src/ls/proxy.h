@@ -69,6 +69,9 @@ class Proxy {
   json merged_params(const std::string& uri, std::optional<json> version) const;
   /// Rebuilds the analysis if needed and publishes what changed.
   void refresh();
+  /// Sends the plugins a snapshot of the current analysis, when one listens
+  /// and the last one sent is older.
+  void publish_snapshot();
   /// A rename landed on the TypeScript side: brings the Rust side along.
   void on_plugin_event(const PluginEvent& event);
   /// Applies the Rust side of a TypeScript rename: closed files are edited

@@ -80,6 +80,15 @@ class PluginHubTest : public ::testing::Test {
   }
 
   fs::path root_;
+  /// The next event that is not a plugin's request for a snapshot.
+  std::optional<Event> next_rename() {
+    for (;;) {
+      auto event = events_->recv_for(std::chrono::seconds(10));
+      if (!event) return std::nullopt;
+      if (!std::holds_alternative<PluginConnected>(*event)) return std::move(event).value();
+    }
+  }
+
   std::optional<base::Receiver<Event>> events_;
   std::unique_ptr<PluginHub> hub_;
   json announcement_;
@@ -155,6 +164,28 @@ TEST_F(PluginHubTest, APluginHearsTheSnapshotFirstAndEveryChange) {
   EXPECT_EQ(first.message()->value("sync", 0), 1);
   EXPECT_EQ(first.message()->value("generation", 0), 2);
   EXPECT_EQ(second->message()->value("generation", 0), 2);
+}
+
+TEST_F(PluginHubTest, APluginArrivingWithoutACurrentSnapshotAsksTheServerForOne) {
+  EXPECT_FALSE(hub_->has_plugin_session());
+  Client editor(port());
+  editor.send({{"method", "hello"}, {"token", token()}, {"kind", "editor"}});
+  Client plugin(port());
+  plugin.send({{"method", "hello"}, {"token", token()}});
+  auto event = events_->recv_for(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  EXPECT_TRUE(std::holds_alternative<PluginConnected>(*event));  // the editor asked for nothing
+  EXPECT_TRUE(hub_->has_plugin_session());
+  hub_->set_snapshot({{"generation", 1}, {"method", "snapshot"}});
+  EXPECT_EQ(plugin.line(), R"({"generation":1,"method":"snapshot"})");
+  // A snapshot that no longer holds is not handed to the next plugin.
+  hub_->clear_snapshot();
+  Client late(port());
+  late.send({{"method", "hello"}, {"token", token()}});
+  event = events_->recv_for(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  EXPECT_TRUE(std::holds_alternative<PluginConnected>(*event));
+  EXPECT_FALSE(late.line(0.2));
 }
 
 TEST_F(PluginHubTest, QueriesGoToTheNewestPluginAndItsAnswerComesBack) {
@@ -263,7 +294,7 @@ TEST_F(PluginHubTest, RenameLandedBecomesAnEventWhenItNamesBoth) {
   plugin->send({{"method", "renameLanded"}, {"newName", "x"}, {"files", {"/a.ts"}}});
   plugin->send({{"method", "renameLanded"}, {"symbol", "field:0123456789abcdef"}, {"newName", "fullName"},
                 {"files", {"/a.ts", 3, "/b.ts"}}});
-  auto event = events_->recv_for(std::chrono::seconds(10));
+  auto event = next_rename();
   ASSERT_TRUE(event);
   const auto* landed = std::get_if<PluginEvent>(&*event);
   ASSERT_TRUE(landed);
@@ -271,7 +302,7 @@ TEST_F(PluginHubTest, RenameLandedBecomesAnEventWhenItNamesBoth) {
   EXPECT_EQ(landed->new_name, "fullName");
   EXPECT_EQ(landed->files, (std::vector<std::string>{"/a.ts", "/b.ts"}));
   plugin->send({{"method", "renameLanded"}, {"symbol", "type:1"}, {"newName", "T"}, {"files", "not a list"}});
-  event = events_->recv_for(std::chrono::seconds(10));
+  event = next_rename();
   ASSERT_TRUE(event);
   EXPECT_TRUE(std::get<PluginEvent>(*event).files.empty());
 }
