@@ -110,6 +110,21 @@ uint32_t IndexedText::offset_at(uint32_t line, uint32_t character, bool utf16) c
   return offset_in(index_, text_, line, character, utf16);
 }
 
+size_t IndexedText::utf16_offset(size_t offset) const {
+  const std::vector<uint32_t>& starts = index_.line_starts();
+  if (line_units_.empty()) {
+    size_t units = 0;
+    for (size_t line = 0; line < starts.size(); ++line) {
+      line_units_.push_back(units);
+      size_t end = line + 1 < starts.size() ? starts[line + 1] : text_.size();
+      units += base::utf16_length(std::string_view(text_).substr(starts[line], end - starts[line]));
+    }
+  }
+  offset = std::min(offset, text_.size());
+  size_t line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+  return line_units_[line] + base::utf16_length(std::string_view(text_).substr(starts[line], offset - starts[line]));
+}
+
 std::string path_key(const std::filesystem::path& path) {
   std::string text = slashed_text(path);
   if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':') text[0] = static_cast<char>(text[0] - 'A' + 'a');

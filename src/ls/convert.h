@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/line_index.h"
 
@@ -65,10 +66,14 @@ class IndexedText {
   Range range(uint32_t start, uint32_t end, bool utf16) const;
   /// As `offset_at` (text, line, character, utf16).
   uint32_t offset_at(uint32_t line, uint32_t character, bool utf16) const;
+  /// The UTF-16 code units of the text before byte `offset` (clamped). The
+  /// units before each line are counted on the first call, once per text.
+  size_t utf16_offset(size_t offset) const;
 
  private:
   std::string text_;
   model::LineIndex index_;
+  mutable std::vector<size_t> line_units_;  ///< UTF-16 units before each line; empty until needed
 };
 
 }  // namespace vantrel::ls

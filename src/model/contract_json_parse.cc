@@ -98,7 +98,7 @@ class JsonParser {
     return doc_.values_.size() - 1;
   }
 
-  void close(size_t index, uint32_t count) {
+  void close_node(size_t index, uint32_t count) {
     JsonValue& v = doc_.values_[index];
     v.size = count;
     v.span = static_cast<uint32_t>(doc_.values_.size() - index);
@@ -119,65 +119,49 @@ class JsonParser {
   }
 
   bool object(uint32_t depth) {
-    if (depth > kMaxJsonDepth) {
-      too_deep_ = true;
-      return false;
-    }
-    size_t index = push(JsonKind::Object);
-    ++pos_;
-    skip_space();
-    uint32_t count = 0;
-    if (at('}')) {
+    return container(depth, JsonKind::Object, '}', [&] {
+      skip_space();
+      if (!at('"') || !string()) return false;
+      skip_space();
+      if (!at(':')) return false;
       ++pos_;
-    } else {
-      for (;;) {
-        skip_space();
-        if (!at('"') || !string()) return false;
-        skip_space();
-        if (!at(':')) return false;
-        ++pos_;
-        if (!value(depth)) return false;
-        ++count;
-        skip_space();
-        if (at(',')) {
-          ++pos_;
-          continue;
-        }
-        if (!at('}')) return false;
-        ++pos_;
-        break;
-      }
-    }
-    close(index, count);
-    return true;
+      return value(depth);
+    });
   }
 
   bool array(uint32_t depth) {
+    return container(depth, JsonKind::Array, ']', [&] { return value(depth); });
+  }
+
+  /// An object or array at `pos_` (its opening bracket): `member` reads one
+  /// member after another, separated by commas, up to `close`.
+  template <class Member>
+  bool container(uint32_t depth, JsonKind kind, char close, Member member) {
     if (depth > kMaxJsonDepth) {
       too_deep_ = true;
       return false;
     }
-    size_t index = push(JsonKind::Array);
+    size_t index = push(kind);
     ++pos_;
     skip_space();
     uint32_t count = 0;
-    if (at(']')) {
+    if (at(close)) {
       ++pos_;
     } else {
       for (;;) {
-        if (!value(depth)) return false;
+        if (!member()) return false;
         ++count;
         skip_space();
         if (at(',')) {
           ++pos_;
           continue;
         }
-        if (!at(']')) return false;
+        if (!at(close)) return false;
         ++pos_;
         break;
       }
     }
-    close(index, count);
+    close_node(index, count);
     return true;
   }
 
