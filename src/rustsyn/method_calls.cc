@@ -52,7 +52,7 @@ void walk_method_calls(const Node& root, const std::function<void(const MethodCa
     std::string_view kind = rust_symbol_name(nodes[i].symbol);
     // Token trees (macro bodies) and comments hold no expressions.
     bool opaque = kind == "token_tree" || kind == "line_comment" || kind == "block_comment";
-    if (opaque || nodes[i].child_count == 0) {
+    if (opaque || nodes[i].subtree_end == i + 1) {
       leave(i);
       i = nodes[i].subtree_end;
     } else {

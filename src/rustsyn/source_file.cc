@@ -122,19 +122,16 @@ std::optional<SynError> first_syntax_error(TSNode root, std::string_view text) {
 
 namespace {
 
-/// Copies the tree below `root` into `nodes` in document order with one
-/// cursor walk. `path` holds the open ancestors and, for each, the last child
-/// added so far, to link siblings.
-std::vector<FlatNode> flatten(TSNode root, size_t text_size) {
+/// Copies the tree below `root` into a flat array in document order with one
+/// cursor walk. `path` holds the indexes of the open ancestors.
+std::vector<FlatNode> flatten(TSNode root) {
   std::vector<FlatNode> nodes;
-  // Rust source runs to about one visible node per five or six bytes;
-  // reserving for one per four saves the copies of a growing array.
-  nodes.reserve(text_size / 4 + 16);
-  struct Open {
-    uint32_t index;
-    uint32_t last_child;
-  };
-  std::vector<Open> path;
+  // tree-sitter keeps the count of visible nodes below each node, which is
+  // exactly what the walk copies: reserving it spares the copies of a
+  // growing array and the unused tail a doubling leaves (the arrays of all
+  // files stay alive through extraction).
+  nodes.reserve(ts_node_descendant_count(root));
+  std::vector<uint32_t> path;
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   auto append = [&](uint32_t parent) {
     TSNode node = ts_tree_cursor_current_node(&cursor);
@@ -148,18 +145,12 @@ std::vector<FlatNode> flatten(TSNode root, size_t text_size) {
     flat.missing = ts_node_is_missing(node);
     auto index = static_cast<uint32_t>(nodes.size());
     nodes.push_back(flat);
-    if (!path.empty()) {
-      Open& open = path.back();
-      ++nodes[open.index].child_count;
-      if (open.last_child != kNoNode) nodes[open.last_child].next_sibling = index;
-      open.last_child = index;
-    }
     return index;
   };
   uint32_t current = append(kNoNode);
   for (bool done = false; !done;) {
     if (ts_tree_cursor_goto_first_child(&cursor)) {
-      path.push_back(Open{current, kNoNode});
+      path.push_back(current);
       current = append(current);
       continue;
     }
@@ -172,15 +163,16 @@ std::vector<FlatNode> flatten(TSNode root, size_t text_size) {
         break;
       }
       if (ts_tree_cursor_goto_next_sibling(&cursor)) {
-        current = append(path.back().index);
+        current = append(path.back());
         break;
       }
       ts_tree_cursor_goto_parent(&cursor);
-      current = path.back().index;
+      current = path.back();
       path.pop_back();
     }
   }
   ts_tree_cursor_delete(&cursor);
+  if (nodes.capacity() > nodes.size()) nodes.shrink_to_fit();
   return nodes;
 }
 
@@ -227,8 +219,7 @@ namespace {
 /// returns false.
 template <class Visit>
 void for_each_child(const std::vector<FlatNode>& nodes, uint32_t index, Visit&& visit) {
-  if (nodes[index].child_count == 0) return;
-  for (uint32_t child = index + 1; child != kNoNode; child = nodes[child].next_sibling) {
+  for (uint32_t child = first_child(nodes, index); child != kNoNode; child = next_sibling(nodes, index, child)) {
     if (!visit(child)) break;
   }
 }
@@ -255,14 +246,26 @@ Node Node::field(std::string_view name) const {
   return found == kNoNode ? Node() : Node(file_, found);
 }
 
-uint32_t Node::child_count() const { return is_null() ? 0 : flat().child_count; }
+uint32_t Node::child_count() const {
+  if (is_null()) return 0;
+  uint32_t count = 0;
+  for_each_child(file_->nodes(), index_, [&](uint32_t) {
+    ++count;
+    return true;
+  });
+  return count;
+}
 
 Node Node::child(uint32_t index) const {
-  if (index >= child_count()) return {};
-  const std::vector<FlatNode>& nodes = file_->nodes();
-  uint32_t child = index_ + 1;
-  for (uint32_t i = 0; i < index; ++i) child = nodes[child].next_sibling;
-  return Node(file_, child);
+  if (is_null()) return {};
+  uint32_t found = kNoNode;
+  uint32_t position = 0;
+  for_each_child(file_->nodes(), index_, [&](uint32_t child) {
+    if (position++ < index) return true;
+    found = child;
+    return false;
+  });
+  return found == kNoNode ? Node() : Node(file_, found);
 }
 
 std::vector<Node> Node::children() const {
@@ -344,7 +347,7 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::string text) {
   }
   TSNode root = ts_tree_root_node(tree);
   file->error_ = first_syntax_error(root, file->text_);
-  file->nodes_ = flatten(root, file->text_.size());
+  file->nodes_ = flatten(root);
   ts_tree_delete(tree);
   return file;
 }

@@ -33,19 +33,34 @@ inline constexpr uint32_t kNoNode = UINT32_MAX;
 
 /// One node of the flattened tree. Nodes are stored in document order
 /// (pre-order), so a node's descendants are the nodes after it up to
-/// `subtree_end`, and its first child, if it has any, comes right after it.
+/// `subtree_end`, its first child, if it has any, comes right after it, and
+/// the node after its subtree is its next sibling when that still lies
+/// inside the parent's subtree. Sibling links and child counts follow from
+/// that and are not stored: a workspace keeps every file's array alive
+/// through extraction, and at 20 bytes a node the arrays are the largest
+/// share of the command's memory.
 struct FlatNode {
   uint32_t start = 0;  ///< byte range in the text
   uint32_t end = 0;
   uint32_t parent = kNoNode;
-  uint32_t next_sibling = kNoNode;
   uint32_t subtree_end = 0;  ///< one past the last descendant
-  uint32_t child_count = 0;
   TSSymbol symbol = 0;       ///< the visible kind (an alias where one applies)
-  TSFieldId field = 0;       ///< the field this node fills in its parent, or 0
-  bool named = false;
-  bool missing = false;
+  uint16_t field : 14 = 0;   ///< the field this node fills in its parent, or 0
+  uint16_t named : 1 = 0;
+  uint16_t missing : 1 = 0;
 };
+static_assert(sizeof(FlatNode) == 20);
+
+/// The first child of node `index` in `nodes`, or kNoNode.
+inline uint32_t first_child(const std::vector<FlatNode>& nodes, uint32_t index) {
+  return nodes[index].subtree_end > index + 1 ? index + 1 : kNoNode;
+}
+
+/// The sibling after `child`, a child of node `parent`, or kNoNode.
+inline uint32_t next_sibling(const std::vector<FlatNode>& nodes, uint32_t parent, uint32_t child) {
+  uint32_t next = nodes[child].subtree_end;
+  return next < nodes[parent].subtree_end ? next : kNoNode;
+}
 
 /// A node of the syntax tree: a position in its file's flattened tree plus a
 /// shared reference to the file. A default-constructed Node is null;

@@ -204,7 +204,7 @@ std::string print_tokens(const Node& node) {
     const FlatNode& current = nodes[i];
     std::string_view kind = rust_symbol_name(current.symbol);
     bool comment = kind == "line_comment" || kind == "block_comment";
-    bool leaf = current.child_count == 0 || is_atomic_kind(kind);
+    bool leaf = current.subtree_end == i + 1 || is_atomic_kind(kind);
     if (!comment && leaf) {
       uint32_t start = current.start, end = current.end;
       if (end > start) {

@@ -2,6 +2,7 @@
 // UTF-8 and NUL bytes, and every packaged crate of the machine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,53 @@ void touch_everything(const std::shared_ptr<const SourceFile>& file) {
       }
       default: break;
     }
+  }
+}
+
+/// Compares the flat tree below `node` with tree-sitter's own tree below
+/// `ts`, child by child: kind, range, flags, field, parent and order.
+void expect_same_tree(TSNode ts, const Node& node) {
+  ASSERT_FALSE(node.is_null());
+  EXPECT_EQ(node.flat().symbol, ts_node_symbol(ts)) << ts_node_type(ts);
+  EXPECT_EQ(node.range().start, ts_node_start_byte(ts));
+  EXPECT_EQ(node.range().end, ts_node_end_byte(ts));
+  EXPECT_EQ(node.is_named(), ts_node_is_named(ts));
+  EXPECT_EQ(node.is_missing(), ts_node_is_missing(ts));
+  std::vector<Node> children = node.children();
+  ASSERT_EQ(children.size(), ts_node_child_count(ts));
+  ASSERT_EQ(node.child_count(), children.size());
+  EXPECT_TRUE(node.child(node.child_count()).is_null());
+  for (uint32_t i = 0; i < children.size(); ++i) {
+    EXPECT_EQ(node.child(i), children[i]);
+    EXPECT_EQ(children[i].parent(), node);
+    const char* field = ts_node_field_name_for_child(ts, i);
+    TSFieldId id = field ? ts_language_field_id_for_name(grammars::rust(), field, strlen(field)) : 0;
+    EXPECT_EQ(children[i].flat().field, id) << field;
+    expect_same_tree(ts_node_child(ts, i), children[i]);
+  }
+}
+
+TEST(FlatTree, MatchesTreeSittersOwnTree) {
+  // The flat node keeps a field id in 14 bits.
+  ASSERT_LT(ts_language_field_count(grammars::rust()), 1u << 14);
+  const char* sources[] = {
+      "",
+      "#[derive(Api)]\n/// docs\npub struct S<T: Clone> where T: Default { #[serde(rename = \"x\")] a: Vec<T>, b: (u8, u8) }",
+      "fn f(a: u8) -> Result<Json<X>, E> { let x = a.b().c::<u8>(1, |y| y + 1); m!(a b c); x }",
+      "mod m { use a::{b, c::*, d as e}; enum E { A = 1, B(u8), C { x: u8 } } }",
+      "struct Y { a: u8 b: u8 }\nfn g() { let x = ; }",
+      "fn h() -> impl Fn(&'a str) -> u8 { 'l: loop { break 'l; } }",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    auto file = SourceFile::parse(source);
+    TSParser* parser = ts_parser_new();
+    ts_parser_set_language(parser, grammars::rust());
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, source, static_cast<uint32_t>(strlen(source)));
+    expect_same_tree(ts_tree_root_node(tree), file->root());
+    EXPECT_EQ(file->nodes().size(), ts_node_descendant_count(ts_tree_root_node(tree)));
+    ts_tree_delete(tree);
+    ts_parser_delete(parser);
   }
 }
 
