@@ -285,10 +285,11 @@ std::vector<model::Endpoint> lower_endpoints(Lowering& lowering) {
   std::vector<model::Endpoint> endpoints;
   for (const auto& [module, data] : lowering.modules().modules()) {
     EndpointLowerer lowerer(lowering, module, data.file);
-    for (size_t i = 0; i < data.items.size(); ++i) {
-      const ItemSyntax* read = data.syntax[i].get();
+    const ModuleContents& contents = *data.contents;
+    for (size_t i = 0; i < contents.items.size(); ++i) {
+      const ItemSyntax* read = contents.syntax[i].get();
       if (!read || !read->endpoint) continue;
-      if (std::optional<model::Endpoint> endpoint = lowerer.lower(data.items[i], *read->endpoint)) {
+      if (std::optional<model::Endpoint> endpoint = lowerer.lower(contents.items[i], *read->endpoint)) {
         endpoints.push_back(std::move(*endpoint));
       }
     }

@@ -127,10 +127,10 @@ Entity Lowering::resolve_stripped(const ModulePath& module, const rustsyn::TypeP
 std::optional<FoundItem> Lowering::find_item(const ModulePath& module, std::string_view name) const {
   const ModuleData* data = modules().find(module);
   if (!data) return std::nullopt;
-  auto it = data->named.find(name);
-  if (it == data->named.end()) return std::nullopt;
-  const ItemSyntax* syntax = data->syntax[it->second].get();
-  return FoundItem{&data->items[it->second], &data->file, data->api_kinds[it->second],
+  auto it = data->contents->named.find(name);
+  if (it == data->contents->named.end()) return std::nullopt;
+  const ItemSyntax* syntax = data->contents->syntax[it->second].get();
+  return FoundItem{&data->contents->items[it->second], &data->file, data->contents->api_kinds[it->second],
                    syntax && syntax->decl ? &*syntax->decl : nullptr};
 }
 

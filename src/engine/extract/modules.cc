@@ -143,7 +143,7 @@ bool is_cfg_test(const std::vector<rustsyn::Attribute>& attrs) {
   return false;
 }
 
-void collect_use_tree(const rustsyn::UseTree& tree, UsePath& prefix, ModuleData& module) {
+void collect_use_tree(const rustsyn::UseTree& tree, UsePath& prefix, ModuleContents& module) {
   // Iterative: nesting of groups follows the input and may be deep. Each
   // entry carries the prefix length its tree starts from; siblings share it
   // and only ever extend the prefix beyond it.
@@ -249,7 +249,7 @@ std::optional<ApiKind> api_item_kind(const rustsyn::Item& item) {
   return kind;
 }
 
-void index_items(ModuleData& module) {
+void index_items(ModuleContents& module) {
   module.named.clear();
   module.api_kinds.clear();
   module.syntax.clear();
@@ -268,7 +268,8 @@ void index_items(ModuleData& module) {
 
 PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth) {
   PreparedModule prepared;
-  ModuleData& data = prepared.data;
+  auto contents = std::make_shared<ModuleContents>();
+  ModuleContents& data = *contents;
   data.items.reserve(items.size());
   UsePath prefix;
   for (rustsyn::Item& item : items) {
@@ -298,6 +299,7 @@ PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth) {
     }
   }
   index_items(data);
+  prepared.data.contents = std::move(contents);
   return prepared;
 }
 
@@ -383,7 +385,8 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
     return;
   }
   // A file found ahead of the walk may serve several extractions, so each
-  // map takes its own copy; one prepared here is moved in.
+  // map takes its own copy (the contents are shared); one prepared here is
+  // moved in.
   PreparedModule root = found == &prepared_here ? std::move(*prepared_here.root) : *found->root;
   walking_.insert(key);
   add_module(workspace_root, file, display, module_path, std::move(root), provider, diagnostics);

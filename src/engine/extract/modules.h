@@ -43,20 +43,17 @@ enum class ApiKind { Api, ApiError };
 /// Nothing for other items and for items deriving neither.
 std::optional<ApiKind> api_item_kind(const rustsyn::Item& item);
 
-/// What one module holds.
-struct ModuleData {
-  /// Display path of the file holding the module's items (an inline module
-  /// carries its enclosing file's).
-  std::string file;
+/// What one module's own source says: its items, its imports and the
+/// indexes over them. It depends on nothing but the module's syntax, so the
+/// prepared file and every module map that walks it share one (copying it per
+/// map was a tenth of a command's memory and of its allocations).
+struct ModuleContents {
   /// The module's items in source order, without `mod` items and without
   /// test-only items. `use` items are kept. Each item keeps its parsed file
   /// alive.
   std::vector<rustsyn::Item> items;
   /// Prefix of every glob import, in source order (`use a::b::*;` is [a, b]).
   std::vector<UsePath> globs;
-  /// Child module name to its module path (not test-only ones); a later
-  /// declaration of the same name replaces an earlier one.
-  std::map<std::string, ModulePath> mods;
   /// Local name to the path its `use` brings in, as written; the later import
   /// of a name wins.
   std::map<std::string, UsePath> uses;
@@ -72,20 +69,32 @@ struct ModuleData {
   /// `api_item_kind` of each item, parallel to `items`.
   std::vector<std::optional<ApiKind>> api_kinds;
   /// What lowering reads of each item (null for items it ignores), parallel
-  /// to `items`; shared, since maps copy prepared modules.
+  /// to `items`.
   std::vector<std::shared_ptr<const ItemSyntax>> syntax;
 };
 
+/// What one module holds: its contents and where the walk placed it.
+struct ModuleData {
+  /// Display path of the file holding the module's items (an inline module
+  /// carries its enclosing file's).
+  std::string file;
+  /// Child module name to its module path (not test-only ones); a later
+  /// declaration of the same name replaces an earlier one.
+  std::map<std::string, ModulePath> mods;
+  /// Never null.
+  std::shared_ptr<const ModuleContents> contents = std::make_shared<const ModuleContents>();
+};
+
 /// Rebuilds `named`, `api_kinds` and `syntax` from `module.items`.
-void index_items(ModuleData& module);
+void index_items(ModuleContents& module);
 
 /// Whether lookups by name find items of this kind: the kinds that carry API
 /// types or handlers.
 bool is_named_kind(rustsyn::ItemKind kind);
 
 /// One module as its file alone describes it, before the walk knows where the
-/// module sits: the items kept, the imports and the indexes are final; the
-/// walk fills in `data.file` and `data.mods` and follows `mod_decls`.
+/// module sits: `data.contents` is final; the walk fills in `data.file` and
+/// `data.mods` and follows `mod_decls`. Copies share the contents.
 /// Preparing needs nothing but the syntax tree, so it can run on any thread.
 struct PreparedModule {
   /// A `mod name` declaration (not test-only), in source order.
@@ -194,11 +203,7 @@ class ModuleMap {
   size_t size() const { return modules_.size(); }
 
   /// Inserts or replaces one module (for tests and tools building maps by hand).
-  /// Indexes the items of `data` first.
-  void insert(ModulePath path, ModuleData data) {
-    index_items(data);
-    store(std::move(path), std::move(data));
-  }
+  void insert(ModulePath path, ModuleData data) { store(std::move(path), std::move(data)); }
 
  private:
   /// Hashes every segment: lookups by path happen for every name resolved,
@@ -225,7 +230,7 @@ class ModuleMap {
 /// Flattens one `use` tree into `module.uses` and `module.globs`; `prefix`
 /// holds the segments before the tree (empty for a whole `use` item). A
 /// leading `::` is not recorded.
-void collect_use_tree(const rustsyn::UseTree& tree, UsePath& prefix, ModuleData& module);
+void collect_use_tree(const rustsyn::UseTree& tree, UsePath& prefix, ModuleContents& module);
 
 /// Whether the attributes mark their item as test-only: some `#[cfg(...)]`
 /// whose top-level entries (read up to the first one that is not a plain

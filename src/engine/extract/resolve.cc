@@ -92,11 +92,11 @@ Entity Resolver::resolve_name(const ModulePath& module, std::string_view name, i
   if (data == nullptr) return Entity::not_found();
   std::string key(name);
   if (auto child = data->mods.find(key); child != data->mods.end()) return Entity::module_of(child->second);
-  if (data->named.count(name) != 0) return Entity::item(module, key);
-  if (auto use = data->uses.find(key); use != data->uses.end()) {
+  if (data->contents->named.count(name) != 0) return Entity::item(module, key);
+  if (auto use = data->contents->uses.find(key); use != data->contents->uses.end()) {
     return resolve_path_inner(module, use->second, depth + 1);
   }
-  for (const UsePath& glob : data->globs) {
+  for (const UsePath& glob : data->contents->globs) {
     Entity target = resolve_path_inner(module, glob, depth + 1);
     if (!target.is(Entity::Kind::Module)) continue;
     Entity found = resolve_name(target.module, name, depth + 1);

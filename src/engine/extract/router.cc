@@ -211,10 +211,11 @@ std::string join_prefix(std::string_view prefix, std::string_view route) {
 std::vector<RouterFn> analyze_routers(Lowering& lowering) {
   std::vector<RouterFn> routers;
   for (const auto& [module, data] : lowering.modules().modules()) {
-    for (size_t i = 0; i < data.items.size(); ++i) {
-      const ItemSyntax* read = data.syntax[i].get();
+    const ModuleContents& contents = *data.contents;
+    for (size_t i = 0; i < contents.items.size(); ++i) {
+      const ItemSyntax* read = contents.syntax[i].get();
       if (!read || !read->router) continue;
-      rustsyn::FnItem fn(data.items[i].node());
+      rustsyn::FnItem fn(contents.items[i].node());
       RouterVisitor visitor(lowering, module, data.file);
       for (const rustsyn::MethodCall& call : read->router->calls) visitor.visit(call);
       routers.push_back(RouterFn{module, std::string(fn.name().text), std::move(visitor.endpoints),

@@ -198,8 +198,8 @@ TEST(ApiItemKindTest, DerivesByLastSegmentLastOneWins) {
     crates.lowering();
     const ModuleData* root = crates.map().find(kApp);
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->items.size(), 1u);
-    EXPECT_EQ(api_item_kind(root->items[0]), c.expected);
+    ASSERT_EQ(root->contents->items.size(), 1u);
+    EXPECT_EQ(api_item_kind(root->contents->items[0]), c.expected);
   }
 }
 

@@ -36,7 +36,7 @@ std::vector<std::string> rendered(const std::vector<model::Diagnostic>& diagnost
 
 std::vector<std::string> item_names(const ModuleData& data) {
   std::vector<std::string> names;
-  for (const auto& item : data.items) {
+  for (const auto& item : data.contents->items) {
     if (auto ident = item.ident()) names.emplace_back(ident->text);
   }
   return names;
@@ -128,7 +128,7 @@ TEST(ModuleMap, TestOnlyItemsAreDroppedAndNotWalked) {
   ASSERT_NE(root, nullptr);
   EXPECT_THAT(item_names(*root), ElementsAre("kept", "Shown", "Visible"));
   EXPECT_EQ(root->mods.count("tests"), 0u);
-  EXPECT_THAT(root->uses, IsEmpty());
+  EXPECT_THAT(root->contents->uses, IsEmpty());
 }
 
 TEST(ModuleMap, UseTreesFlattenIntoUsesAndGlobs) {
@@ -143,11 +143,11 @@ TEST(ModuleMap, UseTreesFlattenIntoUsesAndGlobs) {
                   "use m::{n::{o::{p, q::*}}};\n"}});
   const ModuleData* root = w.map.find({"app"});
   ASSERT_NE(root, nullptr);
-  EXPECT_THAT(root->uses, ElementsAre(Pair("Same", UsePath{"y", "Two"}), Pair("Uuid", UsePath{"uuid", "Uuid"}),
+  EXPECT_THAT(root->contents->uses, ElementsAre(Pair("Same", UsePath{"y", "Two"}), Pair("Uuid", UsePath{"uuid", "Uuid"}),
                                       Pair("a", UsePath{"crate", "a"}), Pair("c", UsePath{"crate", "a", "b"}),
                                       Pair("io", UsePath{"std", "io"}), Pair("p", UsePath{"m", "n", "o", "p"})));
-  EXPECT_THAT(root->globs, ElementsAre(UsePath{"crate", "a", "d"}, UsePath{"m", "n", "o", "q"}));
-  EXPECT_EQ(root->items.size(), 8u);  // use items are kept
+  EXPECT_THAT(root->contents->globs, ElementsAre(UsePath{"crate", "a", "d"}, UsePath{"m", "n", "o", "q"}));
+  EXPECT_EQ(root->contents->items.size(), 8u);  // use items are kept
 }
 
 TEST(ModuleMap, InlineModulesAndRedeclarations) {
@@ -256,8 +256,8 @@ TEST(ApiItemKind, ReadsDeriveListsPathByPath) {
     Walk w = walk({{"src/lib.rs", c.source}});
     const ModuleData* root = w.map.find({"app"});
     ASSERT_NE(root, nullptr) << c.source;
-    ASSERT_EQ(root->api_kinds.size(), 1u) << c.source;
-    EXPECT_EQ(root->api_kinds[0], c.expected) << c.source;
+    ASSERT_EQ(root->contents->api_kinds.size(), 1u) << c.source;
+    EXPECT_EQ(root->contents->api_kinds[0], c.expected) << c.source;
   }
 }
 
@@ -277,7 +277,7 @@ TEST(DisplayPath, RelativeToTheRootWithForwardSlashes) {
 
 TEST(SpanOf, ItemsStartAtTheirFirstAttribute) {
   Walk w = walk({{"src/lib.rs", "/// doc\n#[derive(Api)]\npub struct User { id: u32 }\n"}});
-  const rustsyn::Item& item = w.map.find({"app"})->items.at(0);
+  const rustsyn::Item& item = w.map.find({"app"})->contents->items.at(0);
   EXPECT_EQ(span_of("src/lib.rs", item), (model::Span{"src/lib.rs", 0, 50}));
   EXPECT_EQ(span_of("src/lib.rs", *item.ident()), (model::Span{"src/lib.rs", 34, 38}));
   EXPECT_EQ(span_of("f", rustsyn::Node()), (model::Span{"f", 0, 0}));
