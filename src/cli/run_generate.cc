@@ -62,6 +62,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
       continue;
     }
 
+    if (&package == &config.packages.back()) memory.extraction_done();
     std::filesystem::path package_dir = config.package_dir(package.ts);
     engine::gen::GenOptions options{config.app_src, package_dir.generic_string()};
     auto generated = generate_on_two_threads(extraction->contract, options);
