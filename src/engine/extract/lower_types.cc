@@ -135,7 +135,7 @@ std::optional<FoundItem> ContractLowering::find_item(const ModulePath& module, s
 }
 
 std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, const std::string& file,
-                                             const rustsyn::Type& written) {
+                                                     const rustsyn::Type& written) {
   if (depth_ >= kMaxTypeDepth) {
     // Deliberately not printing the type: at this depth its text is as large
     // as the input that caused the problem.
@@ -173,7 +173,7 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
 }
 
 std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module, const std::string& file,
-                                                const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+                                                        const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::string_view name = path.segments.back().ident.text;
   std::vector<rustsyn::Type> args = path.segments.back().type_args();
   if (args.size() == 1 && (name == "Vec" || name == "Box" || name == "Option")) {
@@ -216,7 +216,7 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
 }
 
 std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const std::string& file,
-                                                 const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+                                                         const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::vector<std::string> segments = path_segments(path);
   Entity entity = resolver.resolve_path_inner(module, segments, 0);
   if (entity.is(Entity::Kind::External)) return TypeExpr::external(entity.external);
@@ -248,8 +248,8 @@ std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& modul
 }
 
 std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module, const std::string& name,
-                                               const FoundItem& found, const std::string& file,
-                                               const rustsyn::Type& ty) {
+                                                       const FoundItem& found, const std::string& file,
+                                                       const rustsyn::Type& ty) {
   bool cycle = std::any_of(alias_stack.begin(), alias_stack.end(),
                            [&](const QueuedDecl& entry) { return entry.module == module && entry.name == name; });
   if (cycle) {
@@ -432,11 +432,13 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
   errors[id].variants = std::move(variants);
 }
 
-std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module, const std::string& file,
-                                                               const VariantSyntax& read,
-                                                               std::optional<syntax::RenameRule> name_rule,
-                                                               std::optional<syntax::RenameRule> field_rule,
-                                                               const std::string& enum_path, std::string_view label) {
+std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module,
+                                                                       const std::string& file,
+                                                                       const VariantSyntax& read,
+                                                                       std::optional<syntax::RenameRule> name_rule,
+                                                                       std::optional<syntax::RenameRule> field_rule,
+                                                                       const std::string& enum_path,
+                                                                       std::string_view label) {
   const rustsyn::Variant& variant = read.variant;
   const auto& serde = read.serde;
   if (!serde.ok()) {
@@ -471,9 +473,9 @@ std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const Mod
 }
 
 std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const std::string& file,
-                                                 const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
-                                                 std::optional<syntax::RenameRule> rule,
-                                                 const std::string& owner_path, const std::string& owner) {
+                                                         const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
+                                                         std::optional<syntax::RenameRule> rule,
+                                                         const std::string& owner_path, const std::string& owner) {
   std::vector<model::Field> out;
   out.reserve(fields.list.size());
   for (size_t i = 0; i < fields.list.size(); ++i) {

@@ -25,7 +25,9 @@ namespace vantrel::engine::gen {
 
 namespace fs = std::filesystem;
 
-void TsLowering::emit(std::string path, const std::vector<Item>& items) { emit_text(std::move(path), kFileHeader, items); }
+void TsLowering::emit(std::string path, const std::vector<Item>& items) {
+  emit_text(std::move(path), kFileHeader, items);
+}
 
 void TsLowering::emit_continuation(std::string path, const std::vector<Item>& items) {
   emit_text(std::move(path), "", items);
@@ -130,7 +132,8 @@ std::map<std::string, std::vector<const model::Endpoint*>> modules_of(const mode
   return modules;
 }
 
-void emit_module(TsLowering& lowering, const std::string& module, const std::vector<const model::Endpoint*>& endpoints) {
+void emit_module(TsLowering& lowering, const std::string& module,
+                 const std::vector<const model::Endpoint*>& endpoints) {
   EndpointImports imports;
   std::vector<Item> body;
   for (const auto* endpoint : endpoints) lowering.endpoint_items(*endpoint, imports, body);
