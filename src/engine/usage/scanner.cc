@@ -238,6 +238,40 @@ void Scanner::record_reexport(TSNode statement) {
 // ---------------------------------------------------------------------------
 // The walk
 
+bool Scanner::visit_node(TSNode node, NodeKind kind, NameMode mode) {
+  switch (kind) {
+    case NodeKind::Identifier:
+    case NodeKind::TypeIdentifier:
+    case NodeKind::ShorthandPropertyIdentifierPattern:
+      if (mode == NameMode::Refer) visit_identifier_reference(node);
+      return false;
+    case NodeKind::ShorthandPropertyIdentifier:
+      visit_identifier_reference(node);
+      return false;
+    case NodeKind::PropertyIdentifier:
+    case NodeKind::String:
+    case NodeKind::ImportStatement:  // bound before the walk
+    case NodeKind::ImportAlias:
+      return false;
+    case NodeKind::ExportStatement:
+      // `export { x } from "..."` names the other module's exports, which
+      // the import stage has recorded; only local exports refer to names.
+      return ts_node_is_null(ts_node_child_by_field_id(node, grammar_.f_source));
+    case NodeKind::CallExpression:
+      visit_call_expression(node);
+      break;
+    case NodeKind::MemberExpression:
+      visit_static_member_expression(node);
+      break;
+    case NodeKind::NestedTypeIdentifier:
+      visit_qualified_type_name(node);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 void Scanner::walk(TSNode root) {
   std::vector<Work> stack;
   stack.push_back(Work{root});
@@ -257,43 +291,7 @@ void Scanner::walk(TSNode root) {
     type_depth_ += type_delta;
     use_depth_ += use_delta;
 
-    bool descend = true;
-    switch (kind) {
-      case NodeKind::Identifier:
-      case NodeKind::TypeIdentifier:
-      case NodeKind::ShorthandPropertyIdentifierPattern:
-        if (work.mode == NameMode::Refer) visit_identifier_reference(node);
-        descend = false;
-        break;
-      case NodeKind::ShorthandPropertyIdentifier:
-        visit_identifier_reference(node);
-        descend = false;
-        break;
-      case NodeKind::PropertyIdentifier:
-      case NodeKind::String:
-      case NodeKind::ImportStatement:  // bound before the walk
-      case NodeKind::ImportAlias:
-        descend = false;
-        break;
-      case NodeKind::ExportStatement:
-        // `export { x } from "..."` names the other module's exports, which
-        // the import stage has recorded; only local exports refer to names.
-        descend = ts_node_is_null(ts_node_child_by_field_id(node, grammar_.f_source));
-        break;
-      case NodeKind::CallExpression:
-        visit_call_expression(node);
-        break;
-      case NodeKind::MemberExpression:
-        visit_static_member_expression(node);
-        break;
-      case NodeKind::NestedTypeIdentifier:
-        visit_qualified_type_name(node);
-        break;
-      default:
-        break;
-    }
-
-    if (!descend) {
+    if (!visit_node(node, kind, work.mode)) {
       type_depth_ -= type_delta;
       use_depth_ -= use_delta;
       continue;
