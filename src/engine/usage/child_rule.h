@@ -12,10 +12,10 @@
 
 namespace vantrel::engine::usage {
 
-/// Whether identifiers below a node refer to names or declare them.
-/// Declared names are not mentions: binding positions (declared names,
-/// parameters, destructuring targets of declarations) use the name, they do
-/// not use what it was bound to before.
+/// Whether identifiers below a node refer to names or declare them. Binding
+/// positions (declared names, parameters, destructuring targets of
+/// declarations) introduce a name instead of mentioning one, so identifiers
+/// there are not recorded.
 enum class NameMode : uint8_t { Refer, Declare };
 
 /// Where a child sits: what its parent is and holds it by, and what it is.

@@ -364,7 +364,7 @@ TEST(ChildRule, SkipsOrGivesEachChildItsMode) {
       {"const «x» = 1", {K::VariableDeclarator, R, false, F::Name, K::Identifier}, D},
       {"const x = «y»", {K::VariableDeclarator, R, false, F::Other, K::Identifier}, R},
       {"(«x»: T) => 0", {K::Parameter, R, false, F::Pattern, K::Identifier}, D},
-      {"constructor(private «x»)", {K::Parameter, R, false, F::Name, K::Identifier}, D},
+      {"a parameter's `name` field", {K::Parameter, R, false, F::Name, K::Identifier}, D},
       {"(x: «T») => 0", {K::Parameter, R, false, F::Other, K::Other}, R},
       {"catch («e») {}", {K::CatchClause, R, false, F::Parameter, K::Identifier}, D},
       {"catch (e) «{}»", {K::CatchClause, R, false, F::Other, K::Other}, R},
@@ -385,7 +385,7 @@ TEST(ChildRule, SkipsOrGivesEachChildItsMode) {
       {"export { «x» as y }", {K::ExportSpecifier, R, false, F::Name, K::Identifier}, R},
       {"o.«p»", {K::MemberExpression, R, false, F::Property, K::PropertyIdentifier}, kSkip},
       {"«o».p", {K::MemberExpression, R, false, F::Other, K::Identifier}, R},
-      {"namespace a.«b» {}", {K::NestedIdentifier, R, false, F::Property, K::Identifier}, kSkip},
+      {"namespace a.«b» {}", {K::NestedIdentifier, R, false, F::Property, K::PropertyIdentifier}, kSkip},
       {"let x: ns.«T»", {K::NestedTypeIdentifier, R, false, F::Name, K::TypeIdentifier}, kSkip},
       {"let x: «ns».T", {K::NestedTypeIdentifier, R, false, F::Other, K::Identifier}, R},
       // Anything else passes its mode on.
