@@ -92,8 +92,8 @@ class TsGrammar {
 
  private:
   const TSLanguage* language_;
-  std::vector<NodeKind> kinds_;  // by symbol
-  std::vector<uint8_t> types_;   // by symbol
+  std::vector<NodeKind> kinds_;         // by symbol
+  std::vector<uint8_t> types_;          // by symbol
   std::vector<FieldKind> field_kinds_;  // by field id
 };
 
