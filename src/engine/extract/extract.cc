@@ -226,11 +226,11 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   // lowered apart; absorbing the second half's lowering then gives exactly
   // what lowering them all in order gives. Router analysis likewise only
   // resolves names and reports, beside endpoint lowering.
-  Lowering lowering(Resolver(std::move(crates), map), std::move(diagnostics));
+  ContractLowering lowering(Resolver(std::move(crates), map), std::move(diagnostics));
   std::vector<QueuedDecl> seeds = seed_declarations(map);
   const size_t split = seed_split(seeds);
-  Lowering second_half(lowering.resolver, {});
-  auto lower_seeds = [&](Lowering& into, size_t begin, size_t end) {
+  ContractLowering second_half(lowering.resolver, {});
+  auto lower_seeds = [&](ContractLowering& into, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) into.lower_named_decl(seeds[i].module, seeds[i].name);
   };
   run_both([&] { lower_seeds(lowering, 0, split); }, [&] { lower_seeds(second_half, split, seeds.size()); });
@@ -239,7 +239,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
 
   std::vector<model::Endpoint> endpoints;
   std::vector<RouterFn> routers;
-  Lowering routing(lowering.resolver, {});
+  ContractLowering routing(lowering.resolver, {});
   run_both(
       [&] {
         endpoints = lower_endpoints(lowering);

@@ -55,7 +55,7 @@ bool is_param_type(const model::TypeExpr& ty) {
 /// Lowers the handlers of one module.
 class EndpointLowerer {
  public:
-  EndpointLowerer(Lowering& lowering, const ModulePath& module, const std::string& file)
+  EndpointLowerer(ContractLowering& lowering, const ModulePath& module, const std::string& file)
       : lowering_(lowering), module_(module), file_(file) {}
 
   std::optional<model::Endpoint> lower(const rustsyn::Item& item, const EndpointSyntax& syntax);
@@ -69,7 +69,7 @@ class EndpointLowerer {
   std::optional<model::ErrorRef> lower_error(const rustsyn::Type& ty);
   model::SuccessChannel lower_success(const syntax::EndpointSignature& signature);
 
-  Lowering& lowering_;
+  ContractLowering& lowering_;
   const ModulePath& module_;
   const std::string& file_;
 };
@@ -281,7 +281,7 @@ model::SuccessChannel EndpointLowerer::lower_success(const syntax::EndpointSigna
 
 }  // namespace
 
-std::vector<model::Endpoint> lower_endpoints(Lowering& lowering) {
+std::vector<model::Endpoint> lower_endpoints(ContractLowering& lowering) {
   std::vector<model::Endpoint> endpoints;
   for (const auto& [module, data] : lowering.modules().modules()) {
     EndpointLowerer lowerer(lowering, module, data.file);

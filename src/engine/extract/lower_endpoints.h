@@ -16,6 +16,6 @@ namespace vantrel::engine::extract {
 /// source order). Declarations the endpoints name are queued on `lowering`;
 /// the caller drains the queue afterwards. Routes are those of the attributes
 /// (router mounts are applied later).
-std::vector<model::Endpoint> lower_endpoints(Lowering& lowering);
+std::vector<model::Endpoint> lower_endpoints(ContractLowering& lowering);
 
 }  // namespace vantrel::engine::extract

@@ -109,22 +109,22 @@ std::vector<std::string> path_segments(const rustsyn::TypePath& path) {
   return out;
 }
 
-void Lowering::push_syn_error(const std::string& file, const rustsyn::SynError& error) {
+void ContractLowering::push_syn_error(const std::string& file, const rustsyn::SynError& error) {
   diagnostics.push_back(model::Diagnostic::error("invalid-api-item", error.message, span_of(file, error.range)));
 }
 
-void Lowering::unresolved_type(const std::string& file, const rustsyn::Type& ty, std::string_view hint) {
+void ContractLowering::unresolved_type(const std::string& file, const rustsyn::Type& ty, std::string_view hint) {
   std::string text = rustsyn::print_tokens(ty.node());
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   diagnostics.push_back(model::Diagnostic::error(
       "unresolved-type", "cannot resolve `" + text + "` in an API position; " + std::string(hint), span_of(file, ty)));
 }
 
-Entity Lowering::resolve_stripped(const ModulePath& module, const rustsyn::TypePath& path) const {
+Entity ContractLowering::resolve_stripped(const ModulePath& module, const rustsyn::TypePath& path) const {
   return resolver.resolve_path_inner(module, path_segments(path), 0);
 }
 
-std::optional<FoundItem> Lowering::find_item(const ModulePath& module, std::string_view name) const {
+std::optional<FoundItem> ContractLowering::find_item(const ModulePath& module, std::string_view name) const {
   const ModuleData* data = modules().find(module);
   if (!data) return std::nullopt;
   auto it = data->contents->named.find(name);
@@ -134,8 +134,8 @@ std::optional<FoundItem> Lowering::find_item(const ModulePath& module, std::stri
                    syntax && syntax->decl ? &*syntax->decl : nullptr};
 }
 
-std::optional<TypeExpr> Lowering::lower_type(const ModulePath& module, const std::string& file,
-                                             const rustsyn::Type& written) {
+std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, const std::string& file,
+                                                     const rustsyn::Type& written) {
   if (depth_ >= kMaxTypeDepth) {
     // Deliberately not printing the type: at this depth its text is as large
     // as the input that caused the problem.
@@ -172,8 +172,8 @@ std::optional<TypeExpr> Lowering::lower_type(const ModulePath& module, const std
   return lower_resolved(module, file, ty, *path);
 }
 
-std::optional<TypeExpr> Lowering::lower_generic(const ModulePath& module, const std::string& file,
-                                                const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module, const std::string& file,
+                                                        const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::string_view name = path.segments.back().ident.text;
   std::vector<rustsyn::Type> args = path.segments.back().type_args();
   if (args.size() == 1 && (name == "Vec" || name == "Box" || name == "Option")) {
@@ -215,8 +215,8 @@ std::optional<TypeExpr> Lowering::lower_generic(const ModulePath& module, const 
   return std::nullopt;
 }
 
-std::optional<TypeExpr> Lowering::lower_resolved(const ModulePath& module, const std::string& file,
-                                                 const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const std::string& file,
+                                                         const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::vector<std::string> segments = path_segments(path);
   Entity entity = resolver.resolve_path_inner(module, segments, 0);
   if (entity.is(Entity::Kind::External)) return TypeExpr::external(entity.external);
@@ -247,9 +247,9 @@ std::optional<TypeExpr> Lowering::lower_resolved(const ModulePath& module, const
   return TypeExpr::named(std::move(id), entity.name);
 }
 
-std::optional<TypeExpr> Lowering::expand_alias(const ModulePath& module, const std::string& name,
-                                               const FoundItem& found, const std::string& file,
-                                               const rustsyn::Type& ty) {
+std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module, const std::string& name,
+                                                       const FoundItem& found, const std::string& file,
+                                                       const rustsyn::Type& ty) {
   bool cycle = std::any_of(alias_stack.begin(), alias_stack.end(),
                            [&](const QueuedDecl& entry) { return entry.module == module && entry.name == name; });
   if (cycle) {
@@ -268,7 +268,7 @@ std::optional<TypeExpr> Lowering::expand_alias(const ModulePath& module, const s
   return result;
 }
 
-void Lowering::absorb(Lowering other) {
+void ContractLowering::absorb(ContractLowering other) {
   types.merge(other.types);
   errors.merge(other.errors);
   diagnostics.insert(diagnostics.end(), std::make_move_iterator(other.diagnostics.begin()),
@@ -277,7 +277,7 @@ void Lowering::absorb(Lowering other) {
                std::make_move_iterator(other.queue.end()));
 }
 
-void Lowering::drain_type_queue() {
+void ContractLowering::drain_type_queue() {
   while (!queue.empty()) {
     QueuedDecl next = std::move(queue.front());
     queue.pop_front();
@@ -285,7 +285,7 @@ void Lowering::drain_type_queue() {
   }
 }
 
-void Lowering::lower_named_decl(const ModulePath& module, const std::string& name) {
+void ContractLowering::lower_named_decl(const ModulePath& module, const std::string& name) {
   std::optional<FoundItem> found = find_item(module, name);
   if (!found) return;
   std::optional<ApiKind> kind = found->api;
@@ -295,7 +295,7 @@ void Lowering::lower_named_decl(const ModulePath& module, const std::string& nam
   }
 }
 
-void Lowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
+void ContractLowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("type", module, name);
   if (types.count(id)) return;
   const rustsyn::Item& item = *found.item;
@@ -371,7 +371,7 @@ void Lowering::lower_api_decl(const ModulePath& module, const std::string& name,
   types[id].shape = std::move(shape);
 }
 
-void Lowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
+void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("error", module, name);
   if (errors.count(id)) return;
   const rustsyn::Item& item = *found.item;
@@ -432,11 +432,13 @@ void Lowering::lower_error_decl(const ModulePath& module, const std::string& nam
   errors[id].variants = std::move(variants);
 }
 
-std::optional<model::EnumVariant> Lowering::lower_enum_variant(const ModulePath& module, const std::string& file,
-                                                               const VariantSyntax& read,
-                                                               std::optional<syntax::RenameRule> name_rule,
-                                                               std::optional<syntax::RenameRule> field_rule,
-                                                               const std::string& enum_path, std::string_view label) {
+std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module,
+                                                                       const std::string& file,
+                                                                       const VariantSyntax& read,
+                                                                       std::optional<syntax::RenameRule> name_rule,
+                                                                       std::optional<syntax::RenameRule> field_rule,
+                                                                       const std::string& enum_path,
+                                                                       std::string_view label) {
   const rustsyn::Variant& variant = read.variant;
   const auto& serde = read.serde;
   if (!serde.ok()) {
@@ -470,10 +472,10 @@ std::optional<model::EnumVariant> Lowering::lower_enum_variant(const ModulePath&
   return out;
 }
 
-std::vector<model::Field> Lowering::lower_fields(const ModulePath& module, const std::string& file,
-                                                 const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
-                                                 std::optional<syntax::RenameRule> rule,
-                                                 const std::string& owner_path, const std::string& owner) {
+std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const std::string& file,
+                                                         const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
+                                                         std::optional<syntax::RenameRule> rule,
+                                                         const std::string& owner_path, const std::string& owner) {
   std::vector<model::Field> out;
   out.reserve(fields.list.size());
   for (size_t i = 0; i < fields.list.size(); ++i) {

@@ -47,14 +47,16 @@ struct QueuedDecl {
   std::string name;
 };
 
-/// The working state of one extraction's lowering. The driver creates it,
-/// seeds declarations, lowers endpoints and drains the queue; the fields are
-/// the results it reads afterwards.
-class Lowering {
+/// The working state of one extraction's lowering of Rust items into the
+/// contract (generation's lowering, from the contract into TypeScript, is
+/// gen::TsLowering). The driver creates it, seeds declarations, lowers
+/// endpoints and drains the queue; the fields are the results it reads
+/// afterwards.
+class ContractLowering {
  public:
   /// Takes over the diagnostics found so far (those of the module map); new
   /// ones are appended in order of discovery.
-  Lowering(Resolver resolver, std::vector<model::Diagnostic> diagnostics)
+  ContractLowering(Resolver resolver, std::vector<model::Diagnostic> diagnostics)
       : resolver(std::move(resolver)), diagnostics(std::move(diagnostics)) {}
 
   Resolver resolver;
@@ -83,7 +85,7 @@ class Lowering {
   /// Takes over what `other` lowered on its own, as if this lowering had gone
   /// on to do it: its declarations (none of which this one holds), its
   /// diagnostics after these and its queue after this one.
-  void absorb(Lowering other);
+  void absorb(ContractLowering other);
 
   /// Lowers the struct or enum `name` of `module` into `types` or `errors`,
   /// once: a declaration already present (even provisionally) is skipped.

@@ -36,7 +36,7 @@ std::optional<std::string> string_literal_value(const rustsyn::Node& expr) {
 /// Reads one router function's body.
 class RouterVisitor {
  public:
-  RouterVisitor(Lowering& lowering, const ModulePath& module, const std::string& file)
+  RouterVisitor(ContractLowering& lowering, const ModulePath& module, const std::string& file)
       : lowering_(lowering), module_(module), file_(file) {}
 
   void visit(const rustsyn::MethodCall& call) {
@@ -117,7 +117,7 @@ class RouterVisitor {
     }
   }
 
-  Lowering& lowering_;
+  ContractLowering& lowering_;
   const ModulePath& module_;
   const std::string& file_;
 };
@@ -208,7 +208,7 @@ std::string join_prefix(std::string_view prefix, std::string_view route) {
   return out;
 }
 
-std::vector<RouterFn> analyze_routers(Lowering& lowering) {
+std::vector<RouterFn> analyze_routers(ContractLowering& lowering) {
   std::vector<RouterFn> routers;
   for (const auto& [module, data] : lowering.modules().modules()) {
     const ModuleContents& contents = *data.contents;

@@ -41,7 +41,7 @@ struct RouterFn {
 
 /// Finds and reads every router function, modules in module-path order and
 /// functions in source order. Router diagnostics go to `lowering.diagnostics`.
-std::vector<RouterFn> analyze_routers(Lowering& lowering);
+std::vector<RouterFn> analyze_routers(ContractLowering& lowering);
 
 /// Rewrites each endpoint's route to its full route under the mounts of the
 /// root routers (those no router mounts), fills `router_mounts`, and reports

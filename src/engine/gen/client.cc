@@ -26,7 +26,7 @@ struct ErrorTypes {
   std::string parameter;                 ///< the constructor's error type argument
 };
 
-ErrorTypes error_types(const Lowering& lowering, const model::Endpoint& endpoint) {
+ErrorTypes error_types(const TsLowering& lowering, const model::Endpoint& endpoint) {
   // Extraction records at most one error per endpoint; a second one would
   // have nowhere to go in the constructor's single error type argument.
   const std::string client_error = lowering.runtime().local("ApiClientError");
@@ -41,7 +41,7 @@ bool is_binary(const model::RequestBody& body) {
 
 /// The fields of the arguments interface: path parameters, query parameters
 /// and the body, in that order.
-std::vector<InterfaceField> args_fields(const Lowering& lowering, const model::Endpoint& endpoint,
+std::vector<InterfaceField> args_fields(const TsLowering& lowering, const model::Endpoint& endpoint,
                                         EndpointImports& imports) {
   std::vector<InterfaceField> fields;
   const model::RequestShape& request = endpoint.request;
@@ -96,7 +96,7 @@ Expr params_object(const std::vector<model::Param>& params) {
 }
 
 /// The `encode` arrow, or nothing when the request carries no arguments.
-std::optional<Expr> encode_arrow(Lowering& lowering, const model::Endpoint& endpoint, EndpointImports& imports) {
+std::optional<Expr> encode_arrow(TsLowering& lowering, const model::Endpoint& endpoint, EndpointImports& imports) {
   const model::RequestShape& request = endpoint.request;
   std::vector<ObjectEntry> entries;
   if (!request.path_params.empty()) {
@@ -124,7 +124,7 @@ std::optional<Expr> encode_arrow(Lowering& lowering, const model::Endpoint& endp
 
 /// The `decodeSuccess` entry's value: a schema decode of the JSON body or of
 /// each stream item, otherwise a function that yields undefined.
-Expr decode_success(Lowering& lowering, const model::SuccessBody& body, EndpointImports& imports) {
+Expr decode_success(TsLowering& lowering, const model::SuccessBody& body, EndpointImports& imports) {
   const model::TypeExpr* ty = nullptr;
   if (const auto* json = std::get_if<model::SuccessBody::Json>(&body.value)) ty = &json->ty;
   if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&body.value)) ty = &stream->item;
@@ -138,7 +138,7 @@ Expr decode_success(Lowering& lowering, const model::SuccessBody& body, Endpoint
 }
 
 /// The request configuration object handed to the client constructor.
-Expr request_config(Lowering& lowering, const model::Endpoint& endpoint, const ErrorTypes& errors,
+Expr request_config(TsLowering& lowering, const model::Endpoint& endpoint, const ErrorTypes& errors,
                     EndpointImports& imports) {
   std::string method(model::http_method_upper(endpoint.method));
   std::vector<ObjectEntry> entries;
@@ -168,7 +168,7 @@ struct Constructor {
   std::string stream_unwrap;   ///< `Stream.unwrap` as the package writes it
 };
 
-Constructor constructor(const Lowering& lowering, const model::Endpoint& endpoint, const ErrorTypes& errors,
+Constructor constructor(const TsLowering& lowering, const model::Endpoint& endpoint, const ErrorTypes& errors,
                         EndpointImports& imports) {
   const std::string args_type = has_args(endpoint) ? args_name(endpoint.ts_name) : "void";
   const model::SuccessChannel& success = endpoint.success;
@@ -236,7 +236,7 @@ bool has_args(const model::Endpoint& endpoint) {
   return !request.path_params.empty() || !request.query_params.empty() || request.body.has_value();
 }
 
-void Lowering::endpoint_items(const model::Endpoint& endpoint, EndpointImports& imports, std::vector<Item>& items) {
+void TsLowering::endpoint_items(const model::Endpoint& endpoint, EndpointImports& imports, std::vector<Item>& items) {
   const bool with_args = has_args(endpoint);
   const std::string args = args_name(endpoint.ts_name);
   if (with_args) {

@@ -7,8 +7,8 @@
 // arguments object (a query field named like a path parameter, or "body"
 // beside a request body) are reported as "name-collision" errors.
 //
-// The entry point is `Lowering::endpoint_items` (declared with the rest of
-// the generator context in engine/gen/lowering.h, defined in client.cc);
+// The entry point is `TsLowering::endpoint_items` (declared with the rest of
+// the generator context in engine/gen/ts_lowering.h, defined in client.cc);
 // this header holds the naming rules that other stages (package assembly, the
 // usage index) share with it.
 #pragma once
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gen/lowering.h"
+#include "engine/gen/ts_lowering.h"
 #include "model/ir.h"
 
 namespace vantrel::engine::gen {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gen/lowering.h"
+#include "engine/gen/ts_lowering.h"
 
 namespace vantrel::engine::gen {
 

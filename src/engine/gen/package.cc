@@ -25,13 +25,15 @@ namespace vantrel::engine::gen {
 
 namespace fs = std::filesystem;
 
-void Lowering::emit(std::string path, const std::vector<Item>& items) { emit_text(std::move(path), kFileHeader, items); }
+void TsLowering::emit(std::string path, const std::vector<Item>& items) {
+  emit_text(std::move(path), kFileHeader, items);
+}
 
-void Lowering::emit_continuation(std::string path, const std::vector<Item>& items) {
+void TsLowering::emit_continuation(std::string path, const std::vector<Item>& items) {
   emit_text(std::move(path), "", items);
 }
 
-void Lowering::emit_text(std::string path, std::string_view header, const std::vector<Item>& items) {
+void TsLowering::emit_text(std::string path, std::string_view header, const std::vector<Item>& items) {
   Printer printer;
   printer.out = header;
   for (const auto& item : items) printer.item(item);
@@ -51,7 +53,7 @@ Item import(std::vector<std::string> names, std::string_view from, bool type_onl
 }
 
 /// An import of runtime names, each under the name the package uses for it.
-Item runtime_import(const Lowering& lowering, const std::vector<std::string>& names, std::string_view from,
+Item runtime_import(const TsLowering& lowering, const std::vector<std::string>& names, std::string_view from,
                     bool type_only = false) {
   std::vector<std::string> specifiers;
   for (const std::string& name : names) specifiers.push_back(lowering.runtime().specifier(name));
@@ -67,7 +69,7 @@ size_t schemas_split(const model::Contract& contract) {
   return std::min(contract.types.size(), (contract.types.size() + contract.endpoints.size() + 1) / 2);
 }
 
-void emit_schemas_head(Lowering& lowering) {
+void emit_schemas_head(TsLowering& lowering) {
   std::vector<Item> items;
   items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
@@ -76,7 +78,7 @@ void emit_schemas_head(Lowering& lowering) {
   lowering.emit("schemas.ts", items);
 }
 
-void emit_schemas_tail(Lowering& lowering) {
+void emit_schemas_tail(TsLowering& lowering) {
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   // The head reports what ordering finds; the tail only needs the order.
   lowering.diagnostics().clear();
@@ -86,7 +88,7 @@ void emit_schemas_tail(Lowering& lowering) {
   lowering.emit_continuation("schemas.ts", items);
 }
 
-void emit_errors(Lowering& lowering) {
+void emit_errors(TsLowering& lowering) {
   std::vector<Item> items;
   items.push_back(runtime_import(lowering, {"ApiClientError"}, kRuntime, true));
   items.push_back(runtime_import(lowering, {"decodeWithSchema"}, kRuntime));
@@ -100,7 +102,7 @@ void emit_errors(Lowering& lowering) {
   lowering.emit("errors.ts", items);
 }
 
-void emit_client(Lowering& lowering) {
+void emit_client(TsLowering& lowering) {
   const std::string& ts_package = lowering.contract().package.ts_package;
   std::vector<Item> items;
   items.push_back(import({"FetchClientConfig"}, kRuntime, true));
@@ -130,7 +132,8 @@ std::map<std::string, std::vector<const model::Endpoint*>> modules_of(const mode
   return modules;
 }
 
-void emit_module(Lowering& lowering, const std::string& module, const std::vector<const model::Endpoint*>& endpoints) {
+void emit_module(TsLowering& lowering, const std::string& module,
+                 const std::vector<const model::Endpoint*>& endpoints) {
   EndpointImports imports;
   std::vector<Item> body;
   for (const auto* endpoint : endpoints) lowering.endpoint_items(*endpoint, imports, body);
@@ -156,7 +159,7 @@ void emit_module(Lowering& lowering, const std::string& module, const std::vecto
   lowering.emit("endpoints/" + module + ".ts", items);
 }
 
-void emit_index(Lowering& lowering, const std::vector<std::string>& modules) {
+void emit_index(TsLowering& lowering, const std::vector<std::string>& modules) {
   std::vector<Item> items;
   items.push_back(Item{Item::ExportAll{"./schemas"}});
   items.push_back(Item{Item::ExportAll{"./errors"}});
@@ -222,7 +225,7 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
 }
 
 GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
-  Lowering lowering(contract);
+  TsLowering lowering(contract);
   if (part != GenPart::Rest) {
     if (part == GenPart::SchemasHead) {
       emit_schemas_head(lowering);

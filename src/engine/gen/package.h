@@ -4,7 +4,7 @@
 // such a package to disk, touching only files whose text changed.
 //
 // Endpoint items come from client lowering: `lower` calls
-// `Lowering::endpoint_items` (defined in engine/gen/client.cc) once per
+// `TsLowering::endpoint_items` (defined in engine/gen/client.cc) once per
 // endpoint, module by module.
 //
 // Generation also comes in three parts that share nothing but the contract,
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/gen/lowering.h"
+#include "engine/gen/ts_lowering.h"
 #include "model/diag.h"
 #include "model/ir.h"
 

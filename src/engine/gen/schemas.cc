@@ -61,7 +61,7 @@ void collect_named(const model::TypeExpr& ty, NameSet& names) {
   for (const auto* named : refs) names.insert(named->name);
 }
 
-std::string Lowering::ts_type(const model::TypeExpr& ty, EndpointImports& imports) const {
+std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& imports) const {
   return std::visit(Overloaded{
                         [](model::Primitive p) -> std::string {
                           if (p == model::Primitive::Bool) return "boolean";
@@ -88,7 +88,7 @@ std::string Lowering::ts_type(const model::TypeExpr& ty, EndpointImports& import
                     ty.value);
 }
 
-Expr Lowering::schema_expr(const model::TypeExpr& ty) {
+Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
   return std::visit(Overloaded{
                         [&](model::Primitive p) -> Expr {
                           if (p == model::Primitive::Bool) return Expr::raw(schema_member("Boolean"));
@@ -124,7 +124,7 @@ Expr Lowering::schema_expr(const model::TypeExpr& ty) {
                     ty.value);
 }
 
-Expr Lowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports) {
+Expr TsLowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports) {
   NameSet names;
   collect_named(ty, names);
   imports.schemas.insert(names.begin(), names.end());
@@ -132,7 +132,7 @@ Expr Lowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports& 
   return schema_expr(ty);
 }
 
-std::vector<const model::TypeDecl*> Lowering::topo_sorted_types() {
+std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   enum class State { Visiting, Done };
   std::unordered_map<std::string, const model::TypeDecl*> by_id;
   for (const auto& decl : contract_.types) by_id.emplace(decl.id.str(), &decl);
@@ -184,7 +184,7 @@ std::vector<const model::TypeDecl*> Lowering::topo_sorted_types() {
 
 namespace {
 
-InterfaceField interface_field(const Lowering& lowering, const model::Field& field) {
+InterfaceField interface_field(const TsLowering& lowering, const model::Field& field) {
   EndpointImports scratch;
   std::string ty = lowering.ts_type(field.ty, scratch);
   if (is_nullable(field.optionality)) ty += " | null";
@@ -192,7 +192,7 @@ InterfaceField interface_field(const Lowering& lowering, const model::Field& fie
                         is_optional(field.optionality)};
 }
 
-ObjectEntry object_entry(Lowering& lowering, const model::Field& field) {
+ObjectEntry object_entry(TsLowering& lowering, const model::Field& field) {
   Expr value = lowering.schema_expr(field.ty);
   if (is_nullable(field.optionality)) {
     value = Expr::call(lowering.schema_member("NullOr"), exprs(std::move(value)));
@@ -203,13 +203,13 @@ ObjectEntry object_entry(Lowering& lowering, const model::Field& field) {
   return ObjectEntry{object_key(field.wire_name), mark(field.id, MarkKind::FieldKey), std::move(value)};
 }
 
-std::vector<InterfaceField> interface_fields(const Lowering& lowering, const std::vector<model::Field>& fields) {
+std::vector<InterfaceField> interface_fields(const TsLowering& lowering, const std::vector<model::Field>& fields) {
   std::vector<InterfaceField> result;
   for (const auto& field : fields) result.push_back(interface_field(lowering, field));
   return result;
 }
 
-std::vector<ObjectEntry> object_entries(Lowering& lowering, const std::vector<model::Field>& fields) {
+std::vector<ObjectEntry> object_entries(TsLowering& lowering, const std::vector<model::Field>& fields) {
   std::vector<ObjectEntry> result;
   for (const auto& field : fields) result.push_back(object_entry(lowering, field));
   return result;
@@ -226,7 +226,7 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 
 }  // namespace
 
-void Lowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items) {
+void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items) {
   items.push_back(Item::blank());
   std::visit(
       Overloaded{
@@ -276,7 +276,7 @@ void Lowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items)
       decl.shape.value);
 }
 
-void Lowering::error_items(const model::ErrorDecl& decl, std::vector<Item>& items) {
+void TsLowering::error_items(const model::ErrorDecl& decl, std::vector<Item>& items) {
   std::vector<std::string> tags;
   for (const auto& variant : decl.variants) {
     items.push_back(Item::blank());

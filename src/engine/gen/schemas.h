@@ -1,13 +1,13 @@
 // Schema lowering helpers that need no generator context: property keys and
 // the names a type expression references. The context-bound parts
-// (ts_type, schema_expr, declaration items) are members of Lowering
-// (engine/gen/lowering.h).
+// (ts_type, schema_expr, declaration items) are members of TsLowering
+// (engine/gen/ts_lowering.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "engine/gen/lowering.h"
+#include "engine/gen/ts_lowering.h"
 #include "model/ir.h"
 
 namespace vantrel::engine::gen {

@@ -3,26 +3,27 @@
 //
 // Binding positions (declared names, parameters, destructuring targets of
 // declarations) are not mentions, so the walk carries a mode that says
-// whether identifiers below a node declare or refer. A local that shadows an
-// imported name is still read as the import: the scanner has no scopes.
+// whether identifiers below a node declare or refer; the child rule
+// (engine/usage/child_rule.h) gives each child its mode or skips it. A local
+// that shadows an imported name is still read as the import: the scanner has
+// no scopes.
 #include "engine/usage/scanner.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "base/utf8.h"
+#include "engine/usage/child_rule.h"
 
 namespace vantrel::engine::usage {
 
 namespace {
 
-/// Whether identifiers below a node refer to names or declare them.
-enum class Mode : uint8_t { Refer, Declare };
-
 /// One step of the walk: visit a node, or leave one (undo its counters).
 struct Work {
   TSNode node;
-  Mode mode = Mode::Refer;
+  NameMode mode = NameMode::Refer;
   bool leave = false;
   int8_t type_delta = 0;
   int8_t use_delta = 0;
@@ -237,6 +238,40 @@ void Scanner::record_reexport(TSNode statement) {
 // ---------------------------------------------------------------------------
 // The walk
 
+bool Scanner::visit_node(TSNode node, NodeKind kind, NameMode mode) {
+  switch (kind) {
+    case NodeKind::Identifier:
+    case NodeKind::TypeIdentifier:
+    case NodeKind::ShorthandPropertyIdentifierPattern:
+      if (mode == NameMode::Refer) visit_identifier_reference(node);
+      return false;
+    case NodeKind::ShorthandPropertyIdentifier:
+      visit_identifier_reference(node);
+      return false;
+    case NodeKind::PropertyIdentifier:
+    case NodeKind::String:
+    case NodeKind::ImportStatement:  // bound before the walk
+    case NodeKind::ImportAlias:
+      return false;
+    case NodeKind::ExportStatement:
+      // `export { x } from "..."` names the other module's exports, which
+      // the import stage has recorded; only local exports refer to names.
+      return ts_node_is_null(ts_node_child_by_field_id(node, grammar_.f_source));
+    case NodeKind::CallExpression:
+      visit_call_expression(node);
+      break;
+    case NodeKind::MemberExpression:
+      visit_static_member_expression(node);
+      break;
+    case NodeKind::NestedTypeIdentifier:
+      visit_qualified_type_name(node);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 void Scanner::walk(TSNode root) {
   std::vector<Work> stack;
   stack.push_back(Work{root});
@@ -256,43 +291,7 @@ void Scanner::walk(TSNode root) {
     type_depth_ += type_delta;
     use_depth_ += use_delta;
 
-    bool descend = true;
-    switch (kind) {
-      case NodeKind::Identifier:
-      case NodeKind::TypeIdentifier:
-      case NodeKind::ShorthandPropertyIdentifierPattern:
-        if (work.mode == Mode::Refer) visit_identifier_reference(node);
-        descend = false;
-        break;
-      case NodeKind::ShorthandPropertyIdentifier:
-        visit_identifier_reference(node);
-        descend = false;
-        break;
-      case NodeKind::PropertyIdentifier:
-      case NodeKind::String:
-      case NodeKind::ImportStatement:  // bound before the walk
-      case NodeKind::ImportAlias:
-        descend = false;
-        break;
-      case NodeKind::ExportStatement:
-        // `export { x } from "..."` names the other module's exports, which
-        // the import stage has recorded; only local exports refer to names.
-        descend = ts_node_is_null(ts_node_child_by_field_id(node, grammar_.f_source));
-        break;
-      case NodeKind::CallExpression:
-        visit_call_expression(node);
-        break;
-      case NodeKind::MemberExpression:
-        visit_static_member_expression(node);
-        break;
-      case NodeKind::NestedTypeIdentifier:
-        visit_qualified_type_name(node);
-        break;
-      default:
-        break;
-    }
-
-    if (!descend) {
+    if (!visit_node(node, kind, work.mode)) {
       type_depth_ -= type_delta;
       use_depth_ -= use_delta;
       continue;
@@ -309,51 +308,13 @@ void Scanner::walk(TSNode root) {
       do {
         TSNode child = ts_tree_cursor_current_node(&cursor);
         if (!ts_node_is_named(child)) continue;
-        const TSFieldId field = ts_tree_cursor_current_field_id(&cursor);
-        Mode mode = work.mode;
-        bool skip = false;
-        switch (kind) {
-          case NodeKind::NamedDeclaration:
-            skip = field == grammar_.f_name;
-            break;
-          case NodeKind::ArrowFunction:
-            skip = field == grammar_.f_parameter;
-            break;
-          case NodeKind::VariableDeclarator:
-            if (field == grammar_.f_name) mode = Mode::Declare;
-            break;
-          case NodeKind::Parameter:
-            if (field == grammar_.f_pattern || field == grammar_.f_name) mode = Mode::Declare;
-            break;
-          case NodeKind::CatchClause:
-            if (field == grammar_.f_parameter) mode = Mode::Declare;
-            break;
-          case NodeKind::ForIn:
-            if (declares_left && field == grammar_.f_left) mode = Mode::Declare;
-            break;
-          case NodeKind::DefaultPattern:
-            if (field == grammar_.f_right) mode = Mode::Refer;
-            break;
-          case NodeKind::PairPattern:
-            // A destructured property's key names a property, not a variable.
-            skip = field == grammar_.f_key && grammar_.kind(child) != NodeKind::ComputedPropertyName;
-            break;
-          case NodeKind::ExportSpecifier:
-            skip = field == grammar_.f_alias;
-            break;
-          case NodeKind::MemberExpression:
-          case NodeKind::NestedIdentifier:
-            skip = field == grammar_.f_property;
-            break;
-          case NodeKind::NestedTypeIdentifier:
-            skip = field == grammar_.f_name;
-            break;
-          default:
-            break;
-        }
-        if (skip) continue;
-        if (grammar_.kind(child) == NodeKind::ComputedPropertyName) mode = Mode::Refer;
-        stack.push_back(Work{child, mode});
+        const std::optional<NameMode> mode =
+            child_mode(ChildPlace{.parent = kind,
+                                  .mode = work.mode,
+                                  .parent_declares_left = declares_left,
+                                  .field = grammar_.field_kind(ts_tree_cursor_current_field_id(&cursor)),
+                                  .child = grammar_.kind(child)});
+        if (mode) stack.push_back(Work{child, *mode});
       } while (ts_tree_cursor_goto_next_sibling(&cursor));
     }
     std::reverse(stack.begin() + static_cast<ptrdiff_t>(first), stack.end());

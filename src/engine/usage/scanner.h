@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/usage/child_rule.h"
 #include "engine/usage/symbol_table.h"
 #include "engine/usage/ts_grammar.h"
 #include "engine/usage/usage_index.h"
@@ -60,8 +61,13 @@ class Scanner {
   /// Binds the names of top-level imports of the generated package and
   /// records their import and re-export specifiers as weak mentions.
   void collect_imports(TSNode program);
-  /// Walks every node below `root` with the hooks.
+  /// Walks every node below `root` with the hooks: each node is visited
+  /// (`visit_node`), and its children are walked in the mode the child rule
+  /// (child_rule.h) gives them.
   void walk(TSNode root);
+  /// Records what `node` (of `kind`, reached in `mode`) itself mentions;
+  /// false when its children are not walked.
+  bool visit_node(TSNode node, NodeKind kind, NameMode mode);
 
   /// Records a mention of `target` at [start, end).
   void push_ref(const NameTarget& target, uint32_t start, uint32_t end, bool weak);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "grammars/grammars.h"
 
@@ -121,6 +122,14 @@ TsGrammar::TsGrammar(const TSLanguage* language) : language_(language) {
   f_object = field(language, "object");
   f_property = field(language, "property");
   f_module = field(language, "module");
+  field_kinds_.assign(ts_language_field_count(language) + 1, FieldKind::Other);
+  for (const auto& [id, kind] : {std::pair{f_name, FieldKind::Name}, std::pair{f_parameter, FieldKind::Parameter},
+                                 std::pair{f_pattern, FieldKind::Pattern}, std::pair{f_left, FieldKind::Left},
+                                 std::pair{f_right, FieldKind::Right}, std::pair{f_key, FieldKind::Key},
+                                 std::pair{f_alias, FieldKind::Alias}, std::pair{f_property, FieldKind::Property}}) {
+    // A grammar without one of these fields answers 0, which stays `Other`.
+    if (id != 0) field_kinds_[id] = kind;
+  }
 }
 
 const TsGrammar& typescript_grammar() {

@@ -54,6 +54,20 @@ enum class NodeKind : uint8_t {
   ComputedPropertyName,
 };
 
+/// Fields the walk's child rule tells apart; every other field, and no
+/// field, is `Other`.
+enum class FieldKind : uint8_t {
+  Other,
+  Name,
+  Parameter,
+  Pattern,
+  Left,
+  Right,
+  Key,
+  Alias,
+  Property,
+};
+
 /// One grammar (TypeScript or TSX) with its node tables. Immutable.
 class TsGrammar {
  public:
@@ -70,13 +84,17 @@ class TsGrammar {
     return symbol < types_.size() && types_[symbol] != 0;
   }
 
+  /// The kind of the field `id` (0, no field, is `Other`).
+  FieldKind field_kind(TSFieldId id) const { return id < field_kinds_.size() ? field_kinds_[id] : FieldKind::Other; }
+
   TSFieldId f_name = 0, f_alias = 0, f_source = 0, f_parameter = 0, f_pattern = 0, f_left = 0, f_right = 0,
             f_kind = 0, f_key = 0, f_function = 0, f_arguments = 0, f_object = 0, f_property = 0, f_module = 0;
 
  private:
   const TSLanguage* language_;
-  std::vector<NodeKind> kinds_;  // by symbol
-  std::vector<uint8_t> types_;   // by symbol
+  std::vector<NodeKind> kinds_;         // by symbol
+  std::vector<uint8_t> types_;          // by symbol
+  std::vector<FieldKind> field_kinds_;  // by field id
 };
 
 /// The TypeScript grammar (no JSX) and the TSX grammar, built on first use.

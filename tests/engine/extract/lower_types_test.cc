@@ -24,7 +24,7 @@ model::SymbolId type_id(const ModulePath& module, const std::string& name) {
   return model::SymbolId::from_parts("type", parts);
 }
 
-const model::TypeDecl* find_type(Lowering& lowering, const ModulePath& module, const std::string& name) {
+const model::TypeDecl* find_type(ContractLowering& lowering, const ModulePath& module, const std::string& name) {
   auto it = lowering.types.find(type_id(module, name));
   return it == lowering.types.end() ? nullptr : &it->second;
 }
@@ -142,7 +142,7 @@ TEST(LowerTypeTest, FieldTypes) {
     MemoryCrates crates;
     crates.add_crate("app", {{"src/lib.rs", std::string(kPrelude) + "#[derive(Api)] pub struct Holder { pub f: " +
                                                 c.type + " }\n"}});
-    Lowering& lowering = crates.lowering();
+    ContractLowering& lowering = crates.lowering();
     lowering.lower_named_decl(kApp, "Holder");
     // Only the holder's own diagnostics: queued declarations are not drained.
     const model::TypeDecl* holder = find_type(lowering, kApp, "Holder");
@@ -161,7 +161,7 @@ TEST(LowerTypeTest, DiagnosticSpansPointAtTheOffendingType) {
                             "  pub b: Option<&'a str>,\n"
                             "  pub c: chrono::DateTime<Local>,\n"
                             "}\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "Holder");
   ASSERT_EQ(lowering.diagnostics.size(), 3u);
   std::vector<std::string> texts;
@@ -223,7 +223,7 @@ TEST(LowerDeclTest, StructFieldsNamesOptionalityDocsIdsAndSpans) {
                             "    #[serde(skip_serializing_if = \"Option::is_none\")]\n"
                             "    pub site: Option<String>,\n"
                             "}\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   const ModulePath models{"app", "models"};
   lowering.lower_named_decl(models, "User");
   EXPECT_TRUE(lowering.diagnostics.empty()) << ::testing::PrintToString(describe(lowering.diagnostics));
@@ -272,7 +272,7 @@ TEST(LowerDeclTest, ShapesOfEveryKind) {
                             "  Tuple(u8),\n"
                             "}\n"
                             "#[derive(Api)] pub struct Node { children: Vec<Node> }\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   for (const char* name : {"Id", "Wrapped", "Event", "Node"}) lowering.lower_named_decl(kApp, name);
   lowering.drain_type_queue();
 
@@ -320,7 +320,7 @@ TEST(LowerDeclTest, ErrorEnumsWithStatuses) {
                             "  #[status(400)] Tuple(u8),\n"
                             "}\n"
                             "#[derive(ApiError)] pub struct NotAnEnum;\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "UserError");
   lowering.lower_named_decl(kApp, "NotAnEnum");
   ASSERT_EQ(lowering.errors.size(), 1u);
@@ -350,7 +350,7 @@ TEST(LowerDeclTest, ErrorTagsMustNameATypeScriptClass) {
                             "pub enum Kebab { #[status(404)] NotFound, #[status(409)] Taken }\n"
                             "#[derive(ApiError)] #[serde(tag = \"_tag\")]\n"
                             "pub enum Lower { #[status(400)] #[serde(rename = \"delete\")] Delete, #[status(401)] Denied }\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "Kebab");
   lowering.lower_named_decl(kApp, "Lower");
   std::vector<std::string> tags;
@@ -401,7 +401,7 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
     SCOPED_TRACE(c.source);
     MemoryCrates crates;
     crates.add_crate("app", {{"src/lib.rs", c.source}});
-    Lowering& lowering = crates.lowering();
+    ContractLowering& lowering = crates.lowering();
     lowering.lower_named_decl(kApp, "Page");
     lowering.lower_named_decl(kApp, "X");
     ASSERT_EQ(describe(lowering.diagnostics), std::vector<std::string>{c.diagnostic});
@@ -418,7 +418,7 @@ TEST(LowerDeclTest, QueueLowersEachDeclarationOnceAcrossCrates) {
                             "use shared::Money;\n"
                             "#[derive(Api)] pub struct Order { a: Money, b: Money, c: Vec<Money>, d: shared::Money }\n"}});
   crates.add_crate("shared", {{"src/lib.rs", "#[derive(Api)] pub struct Money { cents: i32 }\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "Order");
   EXPECT_EQ(lowering.queue.size(), 4u);
   lowering.drain_type_queue();
@@ -434,7 +434,7 @@ TEST(LowerTypeTest, AliasesExpandInTheirOwnModuleAndFile) {
   MemoryCrates crates;
   crates.add_crate("app", {{"src/lib.rs", "mod ids; #[derive(Api)] pub struct H { a: ids::UserId, b: ids::Broken }"},
                            {"src/ids.rs", "pub type UserId = Inner; pub type Broken = Nope; #[derive(Api)] pub struct Inner(u32);"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "H");
   const auto& fields = struct_fields(*find_type(lowering, kApp, "H"));
   ASSERT_EQ(fields.size(), 1u);
@@ -462,7 +462,7 @@ TEST(LowerTypeTest, DeepNestingAndLongAliasChainsAreBounded) {
   MemoryCrates crates;
   crates.add_crate("app", {{"src/lib.rs", aliases + "#[derive(Api)] pub struct H { a: " + nested + ", b: A0, c: " +
                                               parens + ", d: Vec<Vec<u8>> }\n"}});
-  Lowering& lowering = crates.lowering();
+  ContractLowering& lowering = crates.lowering();
   lowering.lower_named_decl(kApp, "H");
   const std::string too_deep = "error[unresolved-type] cannot resolve a type nested deeper than " +
                                std::to_string(kMaxTypeDepth) + " levels in an API position; use a supported API type";

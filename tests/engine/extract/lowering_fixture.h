@@ -1,6 +1,7 @@
 // A small in-memory workspace for lowering tests: crates of files held by a
-// MemoryFileProvider, walked into one module map, with a Lowering over it and
-// compact text forms of type expressions and diagnostics for assertions.
+// MemoryFileProvider, walked into one module map, with a ContractLowering
+// over it and compact text forms of type expressions and diagnostics for
+// assertions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ class MemoryCrates {
   }
 
   /// Walks every crate and builds the lowering; walk diagnostics are kept.
-  Lowering& lowering() {
+  ContractLowering& lowering() {
     if (!lowering_) {
       std::vector<model::Diagnostic> diagnostics;
       for (const Package& package : packages_) map_.walk_package("", package, provider_, diagnostics);
-      lowering_ = std::make_unique<Lowering>(Resolver(crates_, map_), std::move(diagnostics));
+      lowering_ = std::make_unique<ContractLowering>(Resolver(crates_, map_), std::move(diagnostics));
     }
     return *lowering_;
   }
@@ -79,7 +80,7 @@ class MemoryCrates {
   std::vector<Package> packages_;
   std::vector<std::string> crates_;
   ModuleMap map_;
-  std::unique_ptr<Lowering> lowering_;
+  std::unique_ptr<ContractLowering> lowering_;
 };
 
 }  // namespace vantrel::engine::extract::testing

@@ -40,7 +40,7 @@ struct Routed {
 
   explicit Routed(const std::vector<std::pair<std::string, std::string>>& files) {
     crates.add_crate("app", files);
-    Lowering& lowering = crates.lowering();
+    ContractLowering& lowering = crates.lowering();
     endpoints = lower_endpoints(lowering);
     routers = analyze_routers(lowering);
     apply_mounts(routers, endpoints, lowering.diagnostics);

@@ -86,7 +86,7 @@ struct Lowered {
 };
 
 Lowered lower_endpoint(const model::Endpoint& e, const model::Contract& contract = {}) {
-  Lowering lowering(contract);
+  TsLowering lowering(contract);
   Lowered out;
   std::vector<Item> items;
   lowering.endpoint_items(e, out.imports, items);

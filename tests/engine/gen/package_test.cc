@@ -548,7 +548,7 @@ TEST(Generate, SchemasFromTwoPartsMatchOnePrinter) {
   ASSERT_EQ(tail.package.files.size(), 1u);
   ASSERT_FALSE(tail.package.files.front().contents.empty()) << "the split should leave types to the tail";
 
-  Lowering whole(contract);
+  TsLowering whole(contract);
   std::vector<Item> items;
   items.push_back(Item{Item::Import{{"Schema"}, "@vantrel/effect-runtime/compat", false}});
   for (const auto* decl : whole.topo_sorted_types()) whole.type_items(*decl, items);

@@ -54,7 +54,7 @@ TEST(ObjectKey, BareIdentifiersElseQuoted) {
 
 TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   model::Contract contract;
-  Lowering lowering(contract);
+  TsLowering lowering(contract);
   struct Case {
     TypeExpr ty;
     std::string ts, schema;
@@ -85,7 +85,7 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
 
 TEST(TypeTranslation, ImportsRecordedByTsTypeAndSchemaExprImported) {
   model::Contract contract;
-  Lowering lowering(contract);
+  TsLowering lowering(contract);
   auto map = TypeExpr::map(named("type", "Key"), TypeExpr::option(named("type", "Value")));
 
   EndpointImports from_ts;
@@ -113,7 +113,7 @@ TEST(ErrorAsType, ReportedPerSchemaBuiltNotPerInterface) {
   model::Contract contract;
   contract.errors.push_back(error_decl("UserError", {error_variant("UserError", "NotFound", 404)}));
   contract.types.push_back(struct_decl("Holder", {field("Holder", "err", named("error", "UserError"))}));
-  Lowering lowering(contract);
+  TsLowering lowering(contract);
   std::vector<Item> items;
   lowering.type_items(contract.types[0], items);
   ASSERT_EQ(lowering.diagnostics().size(), 1u);
@@ -139,7 +139,7 @@ TEST(TopoSort, DependenciesFirstAndOneRecursionErrorPerPackage) {
     c.types.push_back(struct_decl("A", {field("A", "b", TypeExpr::list(named("type", "B")))}));
     c.types.push_back(struct_decl("B", {field("B", "n", prim(Primitive::U8))}));
     c.types.push_back(newtype_decl("C", TypeExpr::map(named("type", "A"), named("error", "E"))));
-    Lowering lowering(c);
+    TsLowering lowering(c);
     EXPECT_EQ(names_of(lowering.topo_sorted_types()), (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_TRUE(lowering.diagnostics().empty());
   }
@@ -148,7 +148,7 @@ TEST(TopoSort, DependenciesFirstAndOneRecursionErrorPerPackage) {
     c.types.push_back(struct_decl("Node", {field("Node", "next", TypeExpr::option(named("type", "Node")))}));
     c.types.push_back(enum_decl("X", {enum_variant("X", "Y", "y", {field("X::Y", "z", named("type", "Z"))})}));
     c.types.push_back(struct_decl("Z", {field("Z", "x", named("type", "X"))}));
-    Lowering lowering(c);
+    TsLowering lowering(c);
     EXPECT_EQ(names_of(lowering.topo_sorted_types()), (std::vector<std::string>{"Node", "Z", "X"}));
     ASSERT_EQ(lowering.diagnostics().size(), 1u);
     const auto& d = lowering.diagnostics()[0];
@@ -164,7 +164,7 @@ TEST(TypeItems, WorkedStructExample) {
                                 {field("User", "id", prim(Primitive::U64)),
                                  field("User", "nickname", prim(Primitive::String), Optionality::Nullable)},
                                 "A user of the system."));
-  Lowering lowering(c);
+  TsLowering lowering(c);
   std::vector<Item> items;
   lowering.type_items(c.types[0], items);
   expect_golden("struct-user.ts", print_with_marks("schemas.ts", items));
@@ -176,7 +176,7 @@ TEST(TypeItems, WorkedEnumExample) {
                                                      {field("Shape::Circle", "radius", prim(Primitive::F64))}),
                                         enum_variant("Shape", "Square", "square",
                                                      {field("Shape::Square", "side", prim(Primitive::F64))})}));
-  Lowering lowering(c);
+  TsLowering lowering(c);
   std::vector<Item> items;
   lowering.type_items(c.types[0], items);
   expect_golden("enum-shape.ts", print_with_marks("schemas.ts", items));
@@ -192,7 +192,7 @@ TEST(TypeItems, OptionalityKeysUnitEnumsNewtypesAndEmptyStructs) {
   c.types.push_back(newtype_decl("UserId", TypeExpr::external(model::ExternalType::Uuid)));
   c.types.push_back(struct_decl("Empty", {}));
   c.types.push_back(enum_decl("Never", {}));
-  Lowering lowering(c);
+  TsLowering lowering(c);
   std::vector<Item> items;
   for (const auto* decl : lowering.topo_sorted_types()) lowering.type_items(*decl, items);
   expect_golden("types-misc.ts", print_with_marks("schemas.ts", items));
@@ -207,7 +207,7 @@ TEST(ErrorItems, WorkedErrorExampleAndFieldVariants) {
       "ItemError", {error_variant("ItemError", "Gone", 409, {field("ItemError::Gone", "id", prim(Primitive::String))}),
                     error_variant("ItemError", "Missing", 404), error_variant("ItemError", "Lost", 404)}));
   c.errors.push_back(error_decl("NoVariants", {}));
-  Lowering lowering(c);
+  TsLowering lowering(c);
   std::vector<Item> items;
   for (const auto& e : c.errors) lowering.error_items(e, items);
   expect_golden("errors.ts", print_with_marks("errors.ts", items));

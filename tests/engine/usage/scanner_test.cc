@@ -1,11 +1,15 @@
 // What the scanner records for small app sources: which generated names are
-// mentioned where, and which mentions count as uses.
+// mentioned where, and which mentions count as uses; and the walk's rule for
+// each child of a node.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/usage/child_rule.h"
 #include "engine/usage/scanner.h"
 #include "usage_fixture.h"
 
@@ -338,6 +342,78 @@ TEST(Grammar, TsxGrammarReadsJavaScript) {
   tree = parse_text(parser.get(), grammar_for_path("app.ts"), js);
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(ts_node_has_error(ts_tree_root_node(tree.get()))) << "the TypeScript grammar reads no JSX";
+}
+
+TEST(ChildRule, SkipsOrGivesEachChildItsMode) {
+  using K = NodeKind;
+  using F = FieldKind;
+  constexpr NameMode R = NameMode::Refer;
+  constexpr NameMode D = NameMode::Declare;
+  constexpr std::optional<NameMode> kSkip;
+  struct Row {
+    const char* example;  ///< the child in TypeScript
+    ChildPlace place;
+    std::optional<NameMode> want;
+  };
+  const Row rows[] = {
+      // Declarations: their own name is no mention; the rest refers.
+      {"function «f»() {}", {K::NamedDeclaration, R, false, F::Name, K::Identifier}, kSkip},
+      {"class C «extends B» {}", {K::NamedDeclaration, R, false, F::Other, K::Other}, R},
+      {"«x» => x", {K::ArrowFunction, R, false, F::Parameter, K::Identifier}, kSkip},
+      {"x => «x»", {K::ArrowFunction, R, false, F::Other, K::Identifier}, R},
+      {"const «x» = 1", {K::VariableDeclarator, R, false, F::Name, K::Identifier}, D},
+      {"const x = «y»", {K::VariableDeclarator, R, false, F::Other, K::Identifier}, R},
+      {"(«x»: T) => 0", {K::Parameter, R, false, F::Pattern, K::Identifier}, D},
+      {"a parameter's `name` field", {K::Parameter, R, false, F::Name, K::Identifier}, D},
+      {"(x: «T») => 0", {K::Parameter, R, false, F::Other, K::Other}, R},
+      {"catch («e») {}", {K::CatchClause, R, false, F::Parameter, K::Identifier}, D},
+      {"catch (e) «{}»", {K::CatchClause, R, false, F::Other, K::Other}, R},
+      // for-in/of: only a declared left side declares.
+      {"for (const «x» of xs)", {K::ForIn, R, true, F::Left, K::Identifier}, D},
+      {"for («x» of xs)", {K::ForIn, R, false, F::Left, K::Identifier}, R},
+      {"for (const x of «xs»)", {K::ForIn, R, true, F::Right, K::Identifier}, R},
+      // Destructuring in a declaration.
+      {"const { a = «b» } = o", {K::DefaultPattern, D, false, F::Right, K::Identifier}, R},
+      {"const { «a» = b } = o", {K::DefaultPattern, D, false, F::Left, K::Other}, D},
+      {"const { «k»: v } = o", {K::PairPattern, D, false, F::Key, K::PropertyIdentifier}, kSkip},
+      {"const { «[k]»: v } = o", {K::PairPattern, D, false, F::Key, K::ComputedPropertyName}, R},
+      {"const { k: «v» } = o", {K::PairPattern, D, false, F::Other, K::Identifier}, D},
+      {"const [«a»] = xs", {K::Other, D, false, F::Other, K::Identifier}, D},
+      {"const [«[k]»] = xs", {K::Other, D, false, F::Other, K::ComputedPropertyName}, R},
+      // Property names are no variables.
+      {"export { x as «y» }", {K::ExportSpecifier, R, false, F::Alias, K::Identifier}, kSkip},
+      {"export { «x» as y }", {K::ExportSpecifier, R, false, F::Name, K::Identifier}, R},
+      {"o.«p»", {K::MemberExpression, R, false, F::Property, K::PropertyIdentifier}, kSkip},
+      {"«o».p", {K::MemberExpression, R, false, F::Other, K::Identifier}, R},
+      {"namespace a.«b» {}", {K::NestedIdentifier, R, false, F::Property, K::PropertyIdentifier}, kSkip},
+      {"let x: ns.«T»", {K::NestedTypeIdentifier, R, false, F::Name, K::TypeIdentifier}, kSkip},
+      {"let x: «ns».T", {K::NestedTypeIdentifier, R, false, F::Other, K::Identifier}, R},
+      // Anything else passes its mode on.
+      {"f(«x»)", {K::Other, R, false, F::Other, K::Identifier}, R},
+      {"{ «[k]»: v }", {K::Other, R, false, F::Key, K::ComputedPropertyName}, R},
+  };
+  for (const Row& row : rows) EXPECT_EQ(child_mode(row.place), row.want) << row.example;
+}
+
+TEST(Grammar, FieldKindsOfBothGrammars) {
+  for (const TsGrammar* grammar : {&typescript_grammar(), &tsx_grammar()}) {
+    struct Row {
+      TSFieldId id;
+      FieldKind want;
+    };
+    for (const Row& row : {Row{grammar->f_name, FieldKind::Name}, Row{grammar->f_parameter, FieldKind::Parameter},
+                           Row{grammar->f_pattern, FieldKind::Pattern}, Row{grammar->f_left, FieldKind::Left},
+                           Row{grammar->f_right, FieldKind::Right}, Row{grammar->f_key, FieldKind::Key},
+                           Row{grammar->f_alias, FieldKind::Alias}, Row{grammar->f_property, FieldKind::Property},
+                           Row{grammar->f_object, FieldKind::Other}, Row{0, FieldKind::Other},
+                           Row{std::numeric_limits<TSFieldId>::max(), FieldKind::Other}}) {
+      // The grammar has every field the rule asks for.
+      if (row.want != FieldKind::Other) {
+        EXPECT_NE(row.id, 0);
+      }
+      EXPECT_EQ(grammar->field_kind(row.id), row.want) << row.id;
+    }
+  }
 }
 
 }  // namespace
