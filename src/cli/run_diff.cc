@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <ostream>
 #include <set>
@@ -23,10 +22,9 @@
 #include "cli/load_workspace.h"
 #include "cli/report.h"
 #include "engine/diff/diff.h"
+#include "engine/extract/deny_unknown_fields.h"
 #include "model/diag.h"
 #include "model/line_index.h"
-#include "rustsyn/items.h"
-#include "syntax/serde_attrs.h"
 
 namespace vantrel::cli {
 namespace {
@@ -34,68 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::diff::Change;
 using engine::diff::Side;
-
-/// Answers `deny_unknown_fields` for structs of the workspace from their
-/// sources: the contract does not carry it. Files are parsed on demand, from
-/// the trees the extraction left when the text still matches.
-class DenyReader {
- public:
-  DenyReader(const fs::path& root, const model::FileProvider& files, const RunMemory& memory)
-      : root_(root), files_(files), memory_(memory) {}
-
-  bool operator()(const model::TypeDecl& decl) {
-    auto tree = tree_of(decl.spans.name.file);
-    if (!tree) return false;
-    const rustsyn::Item* item = nullptr;
-    std::vector<rustsyn::Item> items = rustsyn::items_of(tree->root());
-    find_struct(items, decl.spans.name.start, item);
-    if (item == nullptr) return false;
-    auto attrs = syntax::SerdeAttrs::from_attrs(item->attrs());
-    return attrs && attrs->deny_unknown_fields;
-  }
-
- private:
-  std::shared_ptr<const rustsyn::SourceFile> tree_of(const std::string& file) {
-    auto [it, inserted] = trees_.try_emplace(file);
-    if (!inserted) return it->second;
-    model::SharedText text = files_.read(root_ / file);
-    if (!text) return nullptr;
-    if (const auto* prepared = memory_.parsed.find(root_ / file, *text)) {
-      it->second = prepared->tree;
-    } else {
-      it->second = rustsyn::SourceFile::parse(*text);
-    }
-    return it->second;
-  }
-
-  /// The struct whose name starts at `name_start`, inline modules included.
-  /// `items` stays alive in the caller while `found` points into it, so the
-  /// search keeps nested lists alive here.
-  void find_struct(const std::vector<rustsyn::Item>& items, uint32_t name_start, const rustsyn::Item*& found) {
-    for (const rustsyn::Item& item : items) {
-      if (found != nullptr) return;
-      if (item.range().start > name_start || item.range().end <= name_start) continue;
-      if (item.kind() == rustsyn::ItemKind::Struct) {
-        auto ident = item.ident();
-        if (ident && ident->range.start == name_start) found = &item;
-        return;
-      }
-      if (item.kind() == rustsyn::ItemKind::Mod) {
-        rustsyn::Node body = item.node().field("body");
-        if (!body) return;
-        nested_.push_back(rustsyn::items_of(body));
-        find_struct(nested_.back(), name_start, found);
-        return;
-      }
-    }
-  }
-
-  fs::path root_;
-  const model::FileProvider& files_;
-  const RunMemory& memory_;
-  std::map<std::string, std::shared_ptr<const rustsyn::SourceFile>> trees_;
-  std::deque<std::vector<rustsyn::Item>> nested_;  // stable addresses while searching
-};
 
 /// A change's place as printed: the file (the base's carries its label in
 /// git's `rev:path` spelling) and, when its text is at hand, line and column.
@@ -262,7 +198,8 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
     if (now.count(name) == 0 && skipped.count(name) == 0) order.push_back(name);
   }
 
-  DenyReader deny(root, files, memory);
+  // Read from the workspace's sources, through the trees its extraction left.
+  engine::extract::DenyUnknownFieldsReader deny(root, files, &memory.parsed);
   engine::diff::DeniesUnknownFields denies = [&deny](const model::TypeDecl& decl) { return deny(decl); };
   std::vector<Change> changes;
   for (const std::string& name : order) {
