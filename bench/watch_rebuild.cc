@@ -107,28 +107,29 @@ int main(int argc, char** argv) {
   }
 
   std::ostringstream sink;
+  const vantrel::model::DiskFileProvider disk;  // one for the whole run, as the command has
   vantrel::engine::Session session;
   session.long_lived = true;
-  vantrel::cli::generate_round(root, false, sink, sink, session);  // what watch mode does before it waits
+  vantrel::cli::generate_round(root, disk, false, sink, sink, session);  // what watch mode does before it waits
 
   std::vector<double> watch_wall, watch_cpu, cold_wall, cold_cpu;
   bool flip = false;
   for (int i = 0; i < runs; ++i) {
     write(handler, (flip = !flip) ? edited : original);
-    Sample watch = timed([&] { vantrel::cli::generate_round(root, false, sink, sink, session); });
+    Sample watch = timed([&] { vantrel::cli::generate_round(root, disk, false, sink, sink, session); });
     watch_wall.push_back(watch.wall_ms);
     watch_cpu.push_back(watch.cpu_ms);
 
     write(handler, (flip = !flip) ? edited : original);
     // A cold process never frees its session; neither is the freeing timed here.
     auto cold_session = std::make_unique<vantrel::engine::Session>();
-    Sample cold = timed([&] { (void)vantrel::cli::run_generate(root, false, sink, sink, *cold_session); });
+    Sample cold = timed([&] { (void)vantrel::cli::run_generate(root, disk, false, sink, sink, *cold_session); });
     cold_wall.push_back(cold.wall_ms);
     cold_cpu.push_back(cold.cpu_ms);
     sink.str("");
   }
   write(handler, original);
-  vantrel::cli::generate_round(root, false, sink, sink, session);
+  vantrel::cli::generate_round(root, disk, false, sink, sink, session);
 
   const double ww = median(watch_wall), wc = median(watch_cpu), cw = median(cold_wall), cc = median(cold_cpu);
   std::printf("  %-30s %8s %8s %8s %8s\n", "", "wall ms", "cpu ms", "wall x", "cpu x");

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "engine/config.h"
 #include "engine/workspace.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
@@ -18,8 +19,10 @@ struct LoadedWorkspace {
   bool had_errors = false;  ///< an error among the workspace's diagnostics
 };
 
-/// Loads and discovers from disk. A failure is the message to print behind
-/// "error: " (the failing diagnostic's display form).
-base::Result<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& root, std::ostream& err);
+/// Loads and discovers through `files` (the command's provider), printing the
+/// workspace's diagnostics with their text read from it. A failure is the
+/// message to print behind "error: " (the failing diagnostic's display form).
+base::Result<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& root,
+                                                          const model::FileProvider& files, std::ostream& err);
 
 }  // namespace vantrel::cli

@@ -16,6 +16,7 @@
 #include "cli/run_watch.h"
 #include "cli/scaffold.h"
 #include "ls/proxy.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 namespace {
@@ -38,18 +39,21 @@ Outcome run_lsp(const std::optional<std::string>& rust_analyzer) {
 
 Outcome dispatch(const Cli& cli, RunMemory& memory) {
   std::filesystem::path root = resolve_root(cli.root);
+  // The one provider every batch command reads its files through. It keeps
+  // no texts between reads, so watch mode sees each round's disk.
+  const model::DiskFileProvider disk;
   return std::visit(
       [&](const auto& command) -> Outcome {
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, NewCommand>) {
           return new_project(command.name, std::cout);
         } else if constexpr (std::is_same_v<T, GenerateCommand>) {
-          if (command.watch) return run_watch(root, command.contract_json, std::cout, std::cerr);
-          return status_of(run_generate(root, command.contract_json, std::cout, std::cerr, memory));
+          if (command.watch) return run_watch(root, disk, command.contract_json, std::cout, std::cerr);
+          return status_of(run_generate(root, disk, command.contract_json, std::cout, std::cerr, memory));
         } else if constexpr (std::is_same_v<T, CheckCommand>) {
-          return status_of(run_check(root, command.unused, std::cout, std::cerr, memory));
+          return status_of(run_check(root, disk, command.unused, std::cout, std::cerr, memory));
         } else if constexpr (std::is_same_v<T, DiffCommand>) {
-          return run_diff(root, command, std::cout, std::cerr, memory);
+          return run_diff(root, disk, command, std::cout, std::cerr, memory);
         } else {
           return run_lsp(command.rust_analyzer);
         }

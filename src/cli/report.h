@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "model/diag.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
-/// Prints each diagnostic, in order, with its file read from disk relative to
-/// `root`. Returns true when at least one had severity error.
-bool report(const std::filesystem::path& root, const std::vector<model::Diagnostic>& diagnostics,
-            std::ostream& err);
+/// Prints each diagnostic, in order, with its file (relative to `root`) read
+/// through `files` (the provider the command reads everything through).
+/// Returns true when at least one had severity error.
+bool report(const std::filesystem::path& root, const model::FileProvider& files,
+            const std::vector<model::Diagnostic>& diagnostics, std::ostream& err);
 
 }  // namespace vantrel::cli

@@ -8,13 +8,15 @@
 
 #include "base/result.h"
 #include "cli/run_memory.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
-/// Runs the check driver. Success carries whether an error diagnostic was
-/// printed; a failure carries the message to print behind "error: ". What the
-/// run builds stays in `memory`, which the caller owns and frees when it likes.
-base::Result<bool, std::string> run_check(const std::filesystem::path& root, bool unused, std::ostream& out,
-                                          std::ostream& err, RunMemory& memory);
+/// Runs the check driver, reading every source through `files`. Success
+/// carries whether an error diagnostic was printed; a failure carries the
+/// message to print behind "error: ". What the run builds stays in `memory`,
+/// which the caller owns and frees when it likes.
+base::Result<bool, std::string> run_check(const std::filesystem::path& root, const model::FileProvider& files,
+                                          bool unused, std::ostream& out, std::ostream& err, RunMemory& memory);
 
 }  // namespace vantrel::cli

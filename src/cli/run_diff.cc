@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <ostream>
 #include <set>
@@ -23,10 +22,9 @@
 #include "cli/load_workspace.h"
 #include "cli/report.h"
 #include "engine/diff/diff.h"
+#include "engine/extract/deny_unknown_fields.h"
 #include "model/diag.h"
 #include "model/line_index.h"
-#include "rustsyn/items.h"
-#include "syntax/serde_attrs.h"
 
 namespace vantrel::cli {
 namespace {
@@ -34,67 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::diff::Change;
 using engine::diff::Side;
-
-/// Answers `deny_unknown_fields` for structs of the workspace from their
-/// sources: the contract does not carry it. Files are parsed on demand, from
-/// the trees the extraction left when the text still matches.
-class DenyReader {
- public:
-  DenyReader(const fs::path& root, const RunMemory& memory) : root_(root), memory_(memory) {}
-
-  bool operator()(const model::TypeDecl& decl) {
-    auto tree = tree_of(decl.spans.name.file);
-    if (!tree) return false;
-    const rustsyn::Item* item = nullptr;
-    std::vector<rustsyn::Item> items = rustsyn::items_of(tree->root());
-    find_struct(items, decl.spans.name.start, item);
-    if (item == nullptr) return false;
-    auto attrs = syntax::SerdeAttrs::from_attrs(item->attrs());
-    return attrs && attrs->deny_unknown_fields;
-  }
-
- private:
-  std::shared_ptr<const rustsyn::SourceFile> tree_of(const std::string& file) {
-    auto [it, inserted] = trees_.try_emplace(file);
-    if (!inserted) return it->second;
-    model::SharedText text = disk_.read(root_ / file);
-    if (!text) return nullptr;
-    if (const auto* prepared = memory_.parsed.find(root_ / file, *text)) {
-      it->second = prepared->tree;
-    } else {
-      it->second = rustsyn::SourceFile::parse(*text);
-    }
-    return it->second;
-  }
-
-  /// The struct whose name starts at `name_start`, inline modules included.
-  /// `items` stays alive in the caller while `found` points into it, so the
-  /// search keeps nested lists alive here.
-  void find_struct(const std::vector<rustsyn::Item>& items, uint32_t name_start, const rustsyn::Item*& found) {
-    for (const rustsyn::Item& item : items) {
-      if (found != nullptr) return;
-      if (item.range().start > name_start || item.range().end <= name_start) continue;
-      if (item.kind() == rustsyn::ItemKind::Struct) {
-        auto ident = item.ident();
-        if (ident && ident->range.start == name_start) found = &item;
-        return;
-      }
-      if (item.kind() == rustsyn::ItemKind::Mod) {
-        rustsyn::Node body = item.node().field("body");
-        if (!body) return;
-        nested_.push_back(rustsyn::items_of(body));
-        find_struct(nested_.back(), name_start, found);
-        return;
-      }
-    }
-  }
-
-  fs::path root_;
-  const RunMemory& memory_;
-  model::DiskFileProvider disk_;
-  std::map<std::string, std::shared_ptr<const rustsyn::SourceFile>> trees_;
-  std::deque<std::vector<rustsyn::Item>> nested_;  // stable addresses while searching
-};
 
 /// A change's place as printed: the file (the base's carries its label in
 /// git's `rev:path` spelling) and, when its text is at hand, line and column.
@@ -105,7 +42,8 @@ struct Place {
 
 class Places {
  public:
-  Places(const fs::path& root, const BaseContracts& base) : root_(root), base_(base) {}
+  Places(const fs::path& root, const model::FileProvider& files, const BaseContracts& base)
+      : root_(root), files_(files), base_(base) {}
 
   std::optional<Place> of(const Change& change) {
     if (!change.span) return std::nullopt;
@@ -114,7 +52,7 @@ class Places {
     model::SharedText text;
     if (change.side == Side::Now) {
       place.file = span.file;
-      text = read(now_texts_, span.file, disk_);
+      text = read(now_texts_, span.file, files_);
     } else {
       place.file = fmt::format("{}:{}", base_.label, span.file);
       if (base_.sources) text = read(base_texts_, span.file, *base_.sources);
@@ -136,8 +74,8 @@ class Places {
   }
 
   fs::path root_;
+  const model::FileProvider& files_;
   const BaseContracts& base_;
-  model::DiskFileProvider disk_;
   std::map<std::string, model::SharedText> now_texts_;
   std::map<std::string, model::SharedText> base_texts_;
 };
@@ -177,9 +115,9 @@ nlohmann::ordered_json json_record(const Change& change, const std::optional<Pla
   return record;
 }
 
-void print_changes(const std::vector<Change>& changes, const fs::path& root, const BaseContracts& base, bool json,
-                   std::ostream& out) {
-  Places places(root, base);
+void print_changes(const std::vector<Change>& changes, const fs::path& root, const model::FileProvider& files,
+                   const BaseContracts& base, bool json, std::ostream& out) {
+  Places places(root, files, base);
   if (json) {
     nlohmann::ordered_json records = nlohmann::ordered_json::array();
     for (const Change& change : changes) records.push_back(json_record(change, places.of(change)));
@@ -214,9 +152,10 @@ class JoinOnExit {
 
 }  // namespace
 
-base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand& command, std::ostream& out,
-                                        std::ostream& err, RunMemory& memory) {
-  auto loaded = load_workspace(root, err);
+base::Result<int, std::string> run_diff(const fs::path& root, const model::FileProvider& files,
+                                        const DiffCommand& command, std::ostream& out, std::ostream& err,
+                                        RunMemory& memory) {
+  auto loaded = load_workspace(root, files, err);
   if (!loaded) return base::err(std::move(loaded).error());
   bool failed = loaded->had_errors;
   std::optional<base::Result<BaseContracts, std::string>> base_read;
@@ -227,19 +166,18 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
 
   // The workspace side first: a package with extraction errors has no
   // trustworthy contract, so it is reported and left out of the comparison.
-  model::DiskFileProvider disk;
   std::map<std::string, const model::Contract*> now;
   std::vector<std::string> order;
   std::set<std::string> skipped;
   for (const engine::PackageConfig& package : loaded->config.packages) {
-    auto extraction = extract_package(*loaded, package, disk, memory);
+    auto extraction = extract_package(*loaded, package, files, memory);
     if (!extraction) return base::err(std::move(extraction).error());
     if (extraction->has_errors()) {
       std::vector<model::Diagnostic> errors;
       for (const auto& d : extraction->diagnostics) {
         if (d.severity == model::Severity::Error) errors.push_back(d);
       }
-      report(root, errors, err);
+      report(root, files, errors, err);
       err << "skipping diff for `" << package.ts << "` due to errors\n";
       failed = true;
       skipped.insert(package.ts);
@@ -260,7 +198,8 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
     if (now.count(name) == 0 && skipped.count(name) == 0) order.push_back(name);
   }
 
-  DenyReader deny(root, memory);
+  // Read from the workspace's sources, through the trees its extraction left.
+  engine::extract::DenyUnknownFieldsReader deny(root, files, &memory.parsed);
   engine::diff::DeniesUnknownFields denies = [&deny](const model::TypeDecl& decl) { return deny(decl); };
   std::vector<Change> changes;
   for (const std::string& name : order) {
@@ -271,7 +210,7 @@ base::Result<int, std::string> run_diff(const fs::path& root, const DiffCommand&
     changes.insert(changes.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   engine::diff::sort_changes(changes);
-  print_changes(changes, root, base_side, command.json, out);
+  print_changes(changes, root, files, base_side, command.json, out);
   out.flush();
   bool breaking = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.breaking; });
   // The base's contracts go to the session with the workspace's, to be

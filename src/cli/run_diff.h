@@ -10,15 +10,18 @@
 #include "base/result.h"
 #include "cli/cli.h"
 #include "cli/run_memory.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
-/// Runs the diff driver and returns the exit status: 1 when a change breaks
-/// old clients or a package of the workspace has extraction errors, else 0.
+/// Runs the diff driver, reading the workspace's files through `files`, and
+/// returns the exit status: 1 when a change breaks old clients or a package
+/// of the workspace has extraction errors, else 0.
 /// Changes and the summary go to `out`, diagnostics to `err`. A failure (no
 /// configuration, an unreadable base) is the message to print behind
 /// "error: ".
-base::Result<int, std::string> run_diff(const std::filesystem::path& root, const DiffCommand& command,
-                                        std::ostream& out, std::ostream& err, RunMemory& memory);
+base::Result<int, std::string> run_diff(const std::filesystem::path& root, const model::FileProvider& files,
+                                        const DiffCommand& command, std::ostream& out, std::ostream& err,
+                                        RunMemory& memory);
 
 }  // namespace vantrel::cli

@@ -11,10 +11,8 @@
 #include "cli/extract_package.h"
 #include "cli/report.h"
 #include "cli/two_threads.h"
-#include "engine/extract/extract.h"
 #include "engine/gen/package.h"
 #include "model/contract_json.h"
-#include "model/vfs.h"
 
 namespace vantrel::cli {
 
@@ -44,18 +42,17 @@ engine::gen::GenResult generate_on_two_threads(const model::Contract& contract,
 
 }  // namespace
 
-base::Result<bool, std::string> run_generate(const std::filesystem::path& root, bool contract_json,
-                                             std::ostream& out, std::ostream& err,
+base::Result<bool, std::string> run_generate(const std::filesystem::path& root, const model::FileProvider& files,
+                                             bool contract_json, std::ostream& out, std::ostream& err,
                                              RunMemory& memory) {
-  auto loaded = load_workspace(root, err);
+  auto loaded = load_workspace(root, files, err);
   if (!loaded) return base::err(std::move(loaded).error());
   const engine::Config& config = loaded->config;
   bool had_errors = loaded->had_errors;
-  model::DiskFileProvider disk;
   for (const engine::PackageConfig& package : config.packages) {
-    auto extraction = extract_package(*loaded, package, disk, memory);
+    auto extraction = extract_package(*loaded, package, files, memory);
     if (!extraction) return base::err(std::move(extraction).error());
-    had_errors = report(root, extraction->diagnostics, err) || had_errors;
+    had_errors = report(root, files, extraction->diagnostics, err) || had_errors;
     if (extraction->has_errors()) {
       err << "skipping generation for `" << package.ts << "` due to errors\n";
       err.flush();
@@ -66,7 +63,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     std::filesystem::path package_dir = config.package_dir(package.ts);
     engine::gen::GenOptions options{config.app_src, package_dir.generic_string()};
     auto generated = generate_on_two_threads(extraction->contract, options);
-    had_errors = report(root, generated.diagnostics, err) || had_errors;
+    had_errors = report(root, files, generated.diagnostics, err) || had_errors;
     if (any_error(generated.diagnostics)) {
       err << "skipping write for `" << package.ts << "` due to errors\n";
       err.flush();

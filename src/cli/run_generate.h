@@ -7,16 +7,19 @@
 
 #include "base/result.h"
 #include "cli/run_memory.h"
+#include "model/vfs.h"
 
 namespace vantrel::cli {
 
-/// Runs the generate driver. Success carries `had_errors` (an error
-/// diagnostic was printed); a failure carries the message to print behind
-/// "error: ". What the run builds stays in `memory`, which the caller owns
-/// and frees when it likes; a long-lived `memory` (watch mode) also lends the
-/// run the sources parsed and the files written by earlier runs.
-base::Result<bool, std::string> run_generate(const std::filesystem::path& root, bool contract_json,
-                                             std::ostream& out, std::ostream& err,
+/// Runs the generate driver, reading every source through `files` (generated
+/// packages are written to the disk below `root`). Success carries
+/// `had_errors` (an error diagnostic was printed); a failure carries the
+/// message to print behind "error: ". What the run builds stays in `memory`,
+/// which the caller owns and frees when it likes; a long-lived `memory`
+/// (watch mode) also lends the run the sources parsed and the files written
+/// by earlier runs.
+base::Result<bool, std::string> run_generate(const std::filesystem::path& root, const model::FileProvider& files,
+                                             bool contract_json, std::ostream& out, std::ostream& err,
                                              RunMemory& memory);
 
 }  // namespace vantrel::cli

@@ -25,12 +25,12 @@ bool is_ignored_directory(const fs::path& dir) {
 
 }  // namespace
 
-void generate_round(const fs::path& root, bool contract_json, std::ostream& out, std::ostream& err,
-                    engine::Session& session) {
+void generate_round(const fs::path& root, const model::FileProvider& files, bool contract_json, std::ostream& out,
+                    std::ostream& err, engine::Session& session) {
   // What the previous round kept for its caller goes; its parsed sources and
   // written files stay for this one.
   session.begin_round();
-  auto result = run_generate(root, contract_json, out, err, session);
+  auto result = run_generate(root, files, contract_json, out, err, session);
   (void)result;
   session.end_round();
   // Lines must reach a piped or redirected output while the loop idles.
@@ -38,11 +38,11 @@ void generate_round(const fs::path& root, bool contract_json, std::ostream& out,
   err.flush();
 }
 
-base::Result<int, std::string> run_watch(const fs::path& root, bool contract_json, std::ostream& out,
-                                         std::ostream& err) {
+base::Result<int, std::string> run_watch(const fs::path& root, const model::FileProvider& files, bool contract_json,
+                                         std::ostream& out, std::ostream& err) {
   RunMemory session;
   session.long_lived = true;
-  generate_round(root, contract_json, out, err, session);
+  generate_round(root, files, contract_json, out, err, session);
 
   auto [sender, changes] = base::channel<base::Unit>();
   auto watcher = base::FsWatcher::create([sender = std::move(sender)](const base::FsEvent& event) {
@@ -56,7 +56,7 @@ base::Result<int, std::string> run_watch(const fs::path& root, bool contract_jso
   out << "watching " << root.string() << " for changes...\n";
   out.flush();
 
-  debounce_changes(changes, kQuietPeriod, [&] { generate_round(root, contract_json, out, err, session); });
+  debounce_changes(changes, kQuietPeriod, [&] { generate_round(root, files, contract_json, out, err, session); });
   return 0;
 }
 

@@ -21,6 +21,10 @@ namespace vantrel::engine {
 struct Session;
 }  // namespace vantrel::engine
 
+namespace vantrel::model {
+class FileProvider;
+}  // namespace vantrel::model
+
 namespace vantrel::cli {
 
 /// How long the workspace must stay quiet after a change before the next
@@ -71,13 +75,15 @@ void debounce_changes(Source& changes, std::chrono::milliseconds quiet, Regenera
 /// changed on disk). A failure is not printed: a broken configuration is a
 /// normal state while the user edits it, and the next save retries.
 /// Diagnostics the driver prints before failing still appear.
-void generate_round(const std::filesystem::path& root, bool contract_json, std::ostream& out, std::ostream& err,
-                    engine::Session& session);
+void generate_round(const std::filesystem::path& root, const model::FileProvider& files, bool contract_json,
+                    std::ostream& out, std::ostream& err, engine::Session& session);
 
-/// Runs the watch loop on `root` (displayed as given). Generation failures are
-/// not printed. Returns the exit status 0 when the loop ends, or the
-/// watcher's error text.
-base::Result<int, std::string> run_watch(const std::filesystem::path& root, bool contract_json, std::ostream& out,
-                                         std::ostream& err);
+/// Runs the watch loop on `root` (displayed as given), every round reading
+/// through `files` afresh: a provider holds no texts of its own between
+/// reads, so each round sees the files as they are then. Generation
+/// failures are not printed. Returns the exit status 0 when the loop ends, or
+/// the watcher's error text.
+base::Result<int, std::string> run_watch(const std::filesystem::path& root, const model::FileProvider& files,
+                                         bool contract_json, std::ostream& out, std::ostream& err);
 
 }  // namespace vantrel::cli

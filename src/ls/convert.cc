@@ -110,9 +110,9 @@ uint32_t IndexedText::offset_at(uint32_t line, uint32_t character, bool utf16) c
   return offset_in(index_, text_, line, character, utf16);
 }
 
-size_t IndexedText::utf16_offset(size_t offset) const {
-  const std::vector<uint32_t>& starts = index_.line_starts();
+const std::vector<size_t>& IndexedText::line_units() const {
   if (line_units_.empty()) {
+    const std::vector<uint32_t>& starts = index_.line_starts();
     size_t units = 0;
     for (size_t line = 0; line < starts.size(); ++line) {
       line_units_.push_back(units);
@@ -120,9 +120,32 @@ size_t IndexedText::utf16_offset(size_t offset) const {
       units += base::utf16_length(std::string_view(text_).substr(starts[line], end - starts[line]));
     }
   }
+  return line_units_;
+}
+
+size_t IndexedText::utf16_offset(size_t offset) const {
+  const std::vector<uint32_t>& starts = index_.line_starts();
+  const std::vector<size_t>& units = line_units();
   offset = std::min(offset, text_.size());
   size_t line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
-  return line_units_[line] + base::utf16_length(std::string_view(text_).substr(starts[line], offset - starts[line]));
+  return units[line] + base::utf16_length(std::string_view(text_).substr(starts[line], offset - starts[line]));
+}
+
+size_t IndexedText::byte_offset_of_utf16(size_t units) const {
+  const std::vector<uint32_t>& starts = index_.line_starts();
+  const std::vector<size_t>& before = line_units();
+  // The last line starting at or before `units`. No character spans a line
+  // break (a newline never continues a sequence, valid or not), so the walk
+  // below ends on this line unless `units` lies past the end of the text.
+  size_t line = std::upper_bound(before.begin(), before.end(), units) - before.begin() - 1;
+  size_t offset = starts[line];
+  size_t counted = before[line];
+  while (offset < text_.size() && counted < units) {
+    base::DecodedChar c = base::decode_utf8(text_, offset);
+    counted += base::utf16_units(c.code_point);
+    offset += c.length;
+  }
+  return offset;
 }
 
 std::string path_key(const std::filesystem::path& path) {

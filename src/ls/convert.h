@@ -69,8 +69,16 @@ class IndexedText {
   /// The UTF-16 code units of the text before byte `offset` (clamped). The
   /// units before each line are counted on the first call, once per text.
   size_t utf16_offset(size_t offset) const;
+  /// The inverse: the byte offset of UTF-16 offset `units`. An offset between
+  /// the two units of a surrogate pair gives the end of its character, one
+  /// past the text the end of the text. Shares the per-line table of
+  /// `utf16_offset`, so only the line found is walked.
+  size_t byte_offset_of_utf16(size_t units) const;
 
  private:
+  /// UTF-16 units before each line, counted on the first call.
+  const std::vector<size_t>& line_units() const;
+
   std::string text_;
   model::LineIndex index_;
   mutable std::vector<size_t> line_units_;  ///< UTF-16 units before each line; empty until needed

@@ -265,28 +265,31 @@ void Proxy::on_own_rename_answer(const json& message, PendingRename rename) {
 namespace {
 
 /// Applies text edits to a file the editor does not hold open. The offsets
-/// all refer to the text before any edit, so the edits go in from the end of
-/// the file backwards and never move each other.
+/// all refer to the text before any edit, so they are all converted on one
+/// index of that text, and the edits go in from the end of the file
+/// backwards and never move each other.
 void apply_on_disk(const State& state, const std::filesystem::path& path, const std::vector<TextEdit>& edits) {
-  std::optional<std::string> text = state.read_text(path);
-  if (!text) return;
+  std::optional<std::string> read = state.read_text(path);
+  if (!read) return;
+  const IndexedText before(std::move(*read));
   struct Replacement {
     uint32_t start, end;
     const std::string* text;
   };
   std::vector<Replacement> replacements;
   for (const TextEdit& edit : edits)
-    replacements.push_back({offset_at(*text, edit.range.start.line, edit.range.start.character, state.utf16()),
-                            offset_at(*text, edit.range.end.line, edit.range.end.character, state.utf16()),
+    replacements.push_back({before.offset_at(edit.range.start.line, edit.range.start.character, state.utf16()),
+                            before.offset_at(edit.range.end.line, edit.range.end.character, state.utf16()),
                             &edit.new_text});
   std::stable_sort(replacements.begin(), replacements.end(),
                    [](const Replacement& a, const Replacement& b) { return a.start > b.start; });
+  std::string text = before.text();
   for (const Replacement& r : replacements)
-    if (r.start <= r.end && r.end <= text->size()) text->replace(r.start, r.end - r.start, *r.text);
+    if (r.start <= r.end && r.end <= text.size()) text.replace(r.start, r.end - r.start, *r.text);
   // Written in place, so that a symbolic link, the file's mode and its
   // other hard links stay what they were.
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << *text;
+  out << text;
   out.close();
   if (!out) std::cerr << "vantrel-ls: failed to write " << path.string() << std::endl;
 }

@@ -73,7 +73,8 @@ Outcome cold_run(const fs::path& root) {
   fs::copy(root, cold.path(), fs::copy_options::recursive);
   engine::Session session;
   std::ostringstream out, err;
-  (void)cli::run_generate(cold.path(), true, out, err, session);
+  const model::DiskFileProvider disk;
+  (void)cli::run_generate(cold.path(), disk, true, out, err, session);
   return {out.str(), err.str(), files_below(cold.path() / kOut)};
 }
 
@@ -150,13 +151,14 @@ TEST(IncrementalWatch, EveryRoundMatchesAColdRunByteForByte) {
 
   engine::Session session;
   session.long_lived = true;
+  const model::DiskFileProvider disk;  // one for the whole loop, as watch mode has
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change(root);
     const Outcome cold = cold_run(root);
     if (cold.files.empty()) ADD_FAILURE() << "the cold run generated nothing";
     std::ostringstream out, err;
-    cli::generate_round(root, true, out, err, session);
+    cli::generate_round(root, disk, true, out, err, session);
     EXPECT_EQ(files_below(root / kOut), cold.files);
     EXPECT_EQ(err.str(), cold.err);
     EXPECT_EQ(out.str(), cold.out);  // " [unchanged]" included: both runs start from the same disk

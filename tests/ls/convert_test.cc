@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+
 namespace vantrel::ls {
 namespace {
 
@@ -69,6 +71,52 @@ TEST(Convert, AnIndexedTextConvertsAsTheOneCallFunctions) {
     for (uint32_t line = 0; line < 5; ++line)
       for (uint32_t character = 0; character < 6; ++character)
         EXPECT_EQ(indexed.offset_at(line, character, utf16), offset_at(text, line, character, utf16));
+  }
+  // Back from UTF-16 offsets to bytes: every character boundary comes back
+  // from its own UTF-16 offset.
+  for (uint32_t offset = 0; offset <= text.size(); ++offset) {
+    if (!base::is_char_boundary(text, offset)) continue;
+    EXPECT_EQ(indexed.byte_offset_of_utf16(indexed.utf16_offset(offset)), offset) << offset;
+  }
+}
+
+TEST(Convert, AnIndexedTextFindsTheByteOffsetOfAUtf16Offset) {
+  struct Case {
+    std::string text;
+    size_t units;
+    size_t bytes;
+  };
+  const std::string one_line = "a\xC3\xA9" "b\xF0\x9F\x98\x80" "c";        // a é b 😀 c
+  const std::string lines = "a\xC3\xA9" "b\n\xF0\x9F\x98\x80" "x\n\nlast";  // aéb / 😀x / (empty) / last
+  const Case cases[] = {
+      {"", 0, 0},
+      {"", 3, 0},
+      {one_line, 0, 0},
+      {one_line, 1, 1},
+      {one_line, 2, 3},
+      {one_line, 3, 4},
+      {one_line, 4, 8},  // between the two units of 😀: the end of its character
+      {one_line, 5, 8},
+      {one_line, 6, 9},
+      {one_line, 7, 9},  // past the end: the end of the text
+      {one_line, 99, 9},
+      {lines, 3, 4},   // the first line's newline
+      {lines, 4, 5},   // the start of the second line
+      {lines, 5, 9},   // inside the pair at a line's start
+      {lines, 7, 10},  // the second line's newline
+      {lines, 8, 11},  // the empty line
+      {lines, 9, 12},  // the last line
+      {lines, 12, 15},
+      {lines, 13, 16},
+      {lines, 14, 16},
+      {"a\xFF\nb", 2, 2},       // an invalid byte counts as one unit
+      {"a\xFF\nb", 3, 3},
+      {"\xF0\x9F\nb", 1, 2},   // so does a cut-off sequence, which stops at the newline
+      {"\xF0\x9F\nb", 2, 3},
+  };
+  for (const Case& c : cases) {
+    IndexedText indexed(c.text);
+    EXPECT_EQ(indexed.byte_offset_of_utf16(c.units), c.bytes) << c.units << " in " << c.text.size() << " bytes";
   }
 }
 

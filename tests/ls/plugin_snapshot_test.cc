@@ -75,12 +75,6 @@ TEST(PluginTimeout, WholeSecondsElseThree) {
   for (const auto& [value, seconds] : cases) EXPECT_EQ(plugin_timeout_seconds(value), seconds) << (value ? value : "unset");
 }
 
-TEST(ByteOffsetOfUtf16, WalksCharactersUpToTheEnd) {
-  const std::string text = "a\xC3\xA9" "b\xF0\x9F\x98\x80" "c";  // a é b 😀 c
-  const std::pair<uint64_t, uint32_t> cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {5, 8}, {6, 9}, {7, 9}, {99, 9}};
-  for (const auto& [units, bytes] : cases) EXPECT_EQ(byte_offset_of_utf16(text, units), bytes) << units;
-}
-
 TEST(AppendHoverMarkdown, FollowsTheChildsKind) {
   const std::string markdown = "**GET /users/{id}**\n\n`api::get_user`";
   json markdown_hover = {{"contents", {{"kind", "markdown"}, {"value", "fn get_user()"}}}};

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "ls/convert.h"
+#include "ls/features/location.h"
 
 namespace vantrel::ls {
 namespace {
@@ -56,17 +57,6 @@ uint64_t plugin_timeout_seconds(const char* value) {
   return seconds;
 }
 
-uint32_t byte_offset_of_utf16(std::string_view text, uint64_t units) {
-  size_t offset = 0;
-  uint64_t counted = 0;
-  while (offset < text.size() && counted < units) {
-    base::DecodedChar c = base::decode_utf8(text, offset);
-    counted += base::utf16_units(c.code_point);
-    offset += c.length;
-  }
-  return saturated(offset);
-}
-
 std::vector<PropertyLocation> property_locations(const State& state, PluginHub* hub, const PackageSnapshot& package,
                                                  const RustSymbol& symbol) {
   if (!hub || !state.snapshot()) return {};
@@ -93,14 +83,16 @@ std::vector<PropertyLocation> property_locations(const State& state, PluginHub* 
     return {};
   }
   std::vector<PropertyLocation> out;
+  // A file with many places is read and indexed once.
+  TextCache sources(state);
   for (const PluginLocation& found : *answer) {
     std::filesystem::path file(found.file);
     std::string extension = file.extension().string();
     if (inside_generated_dir(*state.snapshot(), file) || (extension != ".ts" && extension != ".tsx")) continue;
-    std::optional<std::string> source = state.read_text(file);
+    const IndexedText* source = sources.get(file);
     if (!source) continue;
-    out.push_back({file, byte_offset_of_utf16(*source, found.start),
-                   byte_offset_of_utf16(*source, uint64_t{found.start} + found.length)});
+    out.push_back({file, saturated(source->byte_offset_of_utf16(found.start)),
+                   saturated(source->byte_offset_of_utf16(size_t{found.start} + found.length))});
   }
   return out;
 }

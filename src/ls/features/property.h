@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "ls/plugin.h"
@@ -33,9 +32,5 @@ uint64_t plugin_timeout_seconds(const char* value);
 /// the query fails (the failure goes to standard error).
 std::vector<PropertyLocation> property_locations(const State& state, PluginHub* hub, const PackageSnapshot& package,
                                                  const RustSymbol& symbol);
-
-/// The byte offset of UTF-16 offset `units` in `text`, walking its characters
-/// (the end of the text at most).
-uint32_t byte_offset_of_utf16(std::string_view text, uint64_t units);
 
 }  // namespace vantrel::ls
