@@ -205,8 +205,10 @@ PublishList State::rebuild() {
     snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
     slots.push_back({std::move(snap), 0, std::nullopt});
   }
-  // Every package was extracted: parsed sources none of them found are gone.
+  // Every package was extracted: parsed sources none of them found are gone,
+  // and so are the scans of packages no longer configured.
   session_.end_round();
+  session_.retain_scans(config_.packages);
   return finish();
 }
 

@@ -12,6 +12,7 @@
 // start of the next (`begin_round`).
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -73,6 +74,16 @@ struct Session {
   /// own trees. A long-lived session keeps them for the next round.
   void extraction_done() {
     if (!long_lived) parsed = {};
+  }
+
+  /// Forgets the usage scans of every npm package not configured in
+  /// `packages` (one dropped from the configuration would otherwise keep its
+  /// app files' mentions for the session's life).
+  void retain_scans(const std::vector<PackageConfig>& packages) {
+    std::erase_if(scans, [&](const auto& entry) {
+      return std::none_of(packages.begin(), packages.end(),
+                          [&](const PackageConfig& package) { return package.ts == entry.first; });
+    });
   }
 
   /// Keeps `extraction` (moved in) alive with the rest.
