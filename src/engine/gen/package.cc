@@ -29,14 +29,14 @@ void TsLowering::emit(std::string path, const std::vector<Item>& items) {
   emit_text(std::move(path), kFileHeader, items);
 }
 
-void TsLowering::emit_continuation(std::string path, const std::vector<Item>& items) {
-  emit_text(std::move(path), "", items);
-}
-
 void TsLowering::emit_text(std::string path, std::string_view header, const std::vector<Item>& items) {
   Printer printer;
   printer.out = header;
   for (const auto& item : items) printer.item(item);
+  emit_printed(std::move(path), std::move(printer));
+}
+
+void TsLowering::emit_printed(std::string path, Printer&& printer) {
   auto marks = finish_marks(path, printer.out, printer.marks);
   package_.marks.insert(package_.marks.end(), std::make_move_iterator(marks.begin()),
                         std::make_move_iterator(marks.end()));
@@ -69,23 +69,45 @@ size_t schemas_split(const model::Contract& contract) {
   return std::min(contract.types.size(), (contract.types.size() + contract.endpoints.size() + 1) / 2);
 }
 
+/// Prints the items of the types in `order` as they are made, a few types at
+/// a time: holding the syntax of every type until the file is printed was
+/// the largest thing generation kept alive. The printer sees the same items
+/// in the same order either way.
+void print_types(TsLowering& lowering, const std::vector<const model::TypeDecl*>& order, std::vector<Item>& items,
+                 Printer& printer) {
+  constexpr size_t kItemsPerBatch = 64;
+  auto print = [&] {
+    for (const Item& item : items) printer.item(item);
+    items.clear();
+  };
+  for (const auto* decl : order) {
+    lowering.type_items(*decl, items);
+    if (items.size() >= kItemsPerBatch) print();
+  }
+  print();
+}
+
 void emit_schemas_head(TsLowering& lowering) {
   std::vector<Item> items;
   items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));
-  for (const auto* decl : order) lowering.type_items(*decl, items);
-  lowering.emit("schemas.ts", items);
+  Printer printer;
+  printer.out = kFileHeader;
+  print_types(lowering, order, items, printer);
+  lowering.emit_printed("schemas.ts", std::move(printer));
 }
 
 void emit_schemas_tail(TsLowering& lowering) {
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   // The head reports what ordering finds; the tail only needs the order.
   lowering.diagnostics().clear();
-  std::vector<Item> items;
   size_t first = std::min(order.size(), schemas_split(lowering.contract()));
-  for (size_t i = first; i < order.size(); ++i) lowering.type_items(*order[i], items);
-  lowering.emit_continuation("schemas.ts", items);
+  order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first));
+  std::vector<Item> items;
+  Printer printer;
+  print_types(lowering, order, items, printer);
+  lowering.emit_printed("schemas.ts", std::move(printer));
 }
 
 void emit_errors(TsLowering& lowering) {

@@ -99,9 +99,10 @@ class TsLowering {
   /// Prints one TypeScript file (header first) and adds it and its marks to
   /// the package.
   void emit(std::string path, const std::vector<Item>& items);
-  /// Like `emit`, without the file header: text that another part's file
-  /// of the same path continues into.
-  void emit_continuation(std::string path, const std::vector<Item>& items);
+  /// Adds the file `printer` printed (header included, if it has one) and
+  /// its marks to the package. A part's file printed without the header is
+  /// text that another part's file of the same path continues into.
+  void emit_printed(std::string path, Printer&& printer);
 
  private:
   void emit_text(std::string path, std::string_view header, const std::vector<Item>& items);
