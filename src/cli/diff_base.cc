@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/read_file.h"
+#include "base/two_threads.h"
 #include "cli/git_tree.h"
-#include "cli/two_threads.h"
 #include "engine/config.h"
 #include "engine/extract/extract.h"
 #include "engine/workspace.h"
@@ -90,7 +90,7 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
   if (!workspace) return base::err(at_rev(workspace.error().display()));
   for (const engine::PackageConfig& package : config->packages) {
     auto extraction = engine::extract::extract(*workspace, package.cargo, package.ts, provider, &memory.parsed,
-                                               run_on_two_threads);
+                                               base::run_on_two_threads);
     if (!extraction) return base::err(at_rev(extraction.error().display()));
     auto first_error = std::find_if(extraction->diagnostics.begin(), extraction->diagnostics.end(),
                                     [](const model::Diagnostic& d) { return d.severity == model::Severity::Error; });

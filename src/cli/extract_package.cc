@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cli/two_threads.h"
+#include "base/two_threads.h"
 
 namespace vantrel::cli {
 
@@ -10,7 +10,7 @@ base::Result<engine::extract::Extraction, std::string> extract_package(const Loa
                                                                        const engine::PackageConfig& package,
                                                                        const model::FileProvider& provider,
                                                                        RunMemory& memory) {
-  auto extraction = engine::extract_in_session(loaded.workspace, package, provider, memory, run_on_two_threads,
+  auto extraction = engine::extract_in_session(loaded.workspace, package, provider, memory, base::run_on_two_threads,
                                                memory.reparse());
   if (!extraction) return base::err(extraction.error().display());
   return std::move(extraction).value();

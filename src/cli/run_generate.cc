@@ -7,10 +7,10 @@
 
 #include <ostream>
 
+#include "base/two_threads.h"
 #include "cli/load_workspace.h"
 #include "cli/extract_package.h"
 #include "cli/report.h"
-#include "cli/two_threads.h"
 #include "engine/gen/package.h"
 #include "model/contract_json.h"
 
@@ -22,22 +22,6 @@ bool any_error(const std::vector<model::Diagnostic>& diagnostics) {
   for (const auto& d : diagnostics)
     if (d.severity == model::Severity::Error) return true;
   return false;
-}
-
-/// Generates the package in its independent parts on two threads: the head
-/// of the schemas on one, the rest and the tail on the other. The result is
-/// exactly that of one `generate` call.
-engine::gen::GenResult generate_on_two_threads(const model::Contract& contract,
-                                               const engine::gen::GenOptions& options) {
-  using engine::gen::GenPart;
-  engine::gen::GenResult head, tail, rest;
-  run_on_two_threads(
-      [&] {
-        rest = engine::gen::generate_part(contract, options, GenPart::Rest);
-        tail = engine::gen::generate_part(contract, options, GenPart::SchemasTail);
-      },
-      [&] { head = engine::gen::generate_part(contract, options, GenPart::SchemasHead); });
-  return engine::gen::merge_parts(std::move(head), std::move(tail), std::move(rest));
 }
 
 }  // namespace
@@ -62,7 +46,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     if (&package == &config.packages.back()) memory.extraction_done();
     std::filesystem::path package_dir = config.package_dir(package.ts);
     engine::gen::GenOptions options{config.app_src, package_dir.generic_string()};
-    auto generated = generate_on_two_threads(extraction->contract, options);
+    auto generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads);
     had_errors = report(root, files, generated.diagnostics, err) || had_errors;
     if (any_error(generated.diagnostics)) {
       err << "skipping write for `" << package.ts << "` due to errors\n";

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/glob.h"
+#include "base/two_threads.h"
 #include "ls/convert.h"
 
 namespace vantrel::ls {
@@ -61,7 +62,7 @@ base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(
                                                                                const engine::PackageConfig& package,
                                                                                const model::FileProvider& provider,
                                                                                engine::Session& session) {
-  return engine::extract_in_session(workspace, package, provider, session, engine::extract::run_in_turn,
+  return engine::extract_in_session(workspace, package, provider, session, base::run_on_two_threads,
                                     engine::Reparse::Changed);
 }
 
@@ -182,7 +183,7 @@ PublishList State::rebuild() {
       continue;
     }
     engine::gen::GenOptions options{config_.app_src, package_dir.generic_string()};
-    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options);
+    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads);
     std::vector<model::Diagnostic> diagnostics = std::move(extraction->diagnostics);
     for (auto& d : generated.diagnostics) diagnostics.push_back(std::move(d));
     if (any_error(diagnostics) && previous) {

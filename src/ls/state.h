@@ -89,8 +89,9 @@ using Extractor = std::function<base::Result<engine::extract::Extraction, model:
     const engine::Workspace&, const engine::PackageConfig&, const model::FileProvider&, engine::Session&)>;
 
 /// The engine's extraction of `package` in the state's session: sources are
-/// parsed ahead, and a file whose text did not change since the last rebuild
-/// keeps its parsed tree.
+/// parsed ahead, a file whose text did not change since the last rebuild
+/// keeps its parsed tree, and extraction's independent parts run on two
+/// threads, as on the command line (the editor waits for the rebuild).
 base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
                                                                                const engine::PackageConfig& package,
                                                                                const model::FileProvider& provider,

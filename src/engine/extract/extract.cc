@@ -141,11 +141,6 @@ void collect_endpoint(const model::Endpoint& endpoint, std::vector<SymbolId>& ou
   for (const model::ErrorRef& error : endpoint.errors) out.push_back(error.id);
 }
 
-void run_in_turn(const std::function<void()>& first, const std::function<void()>& second) {
-  first();
-  second();
-}
-
 bool Extraction::has_errors() const {
   return std::any_of(diagnostics.begin(), diagnostics.end(),
                      [](const Diagnostic& d) { return d.severity == model::Severity::Error; });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/two_threads.h"
 #include "engine/extract/modules.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
@@ -31,13 +32,10 @@ struct Extraction {
   bool has_errors() const;
 };
 
-/// Runs two tasks that share only what they read and returns when both are
-/// done, in whatever order or overlap it likes. Extraction hands work it can
-/// split to one; a caller with a spare thread runs the two at the same time.
-using RunBoth = std::function<void(const std::function<void()>& first, const std::function<void()>& second)>;
-
-/// Runs `first`, then `second`.
-void run_in_turn(const std::function<void()>& first, const std::function<void()>& second);
+/// Extraction hands work it can split to a `RunBoth`; a caller with a spare
+/// thread runs the two at the same time.
+using base::RunBoth;
+using base::run_in_turn;
 
 /// Extracts `cargo_package` of `workspace`, naming its client `ts_package`.
 /// The only failure is the "unknown-package" error for a name that is not a

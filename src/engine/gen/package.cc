@@ -300,13 +300,16 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
   return merged;
 }
 
-GenResult lower(const model::Contract& contract, const GenOptions& options) {
-  return merge_parts(generate_part(contract, options, GenPart::SchemasHead),
-                     generate_part(contract, options, GenPart::SchemasTail),
-                     generate_part(contract, options, GenPart::Rest));
+GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both) {
+  GenResult head, tail, rest;
+  run_both(
+      [&] {
+        rest = generate_part(contract, options, GenPart::Rest);
+        tail = generate_part(contract, options, GenPart::SchemasTail);
+      },
+      [&] { head = generate_part(contract, options, GenPart::SchemasHead); });
+  return merge_parts(std::move(head), std::move(tail), std::move(rest));
 }
-
-GenResult generate(const model::Contract& contract, const GenOptions& options) { return lower(contract, options); }
 
 // ---------------------------------------------------------------------------
 // Writing

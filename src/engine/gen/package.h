@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/two_threads.h"
 #include "engine/gen/ts_lowering.h"
 #include "model/diag.h"
 #include "model/ir.h"
@@ -42,13 +43,13 @@ struct GenResult {
   std::vector<model::Diagnostic> diagnostics;
 };
 
-/// Lowers and prints the whole contract. Pure: equal inputs give
-/// byte-identical files. Callers must not write a package whose diagnostics
-/// hold an error.
-GenResult generate(const model::Contract& contract, const GenOptions& options);
-
-/// Builds all files in generation order (what `generate` runs).
-GenResult lower(const model::Contract& contract, const GenOptions& options);
+/// Lowers and prints the whole contract, its independent parts (the head of
+/// schemas.ts on one side, the rest and the tail on the other) through
+/// `run_both`. Pure: equal inputs give byte-identical files, however the
+/// parts run. Callers must not write a package whose diagnostics hold an
+/// error.
+GenResult generate(const model::Contract& contract, const GenOptions& options,
+                   const base::RunBoth& run_both = base::run_in_turn);
 
 /// The independent parts of generation.
 enum class GenPart {

@@ -46,8 +46,9 @@ TEST(Generate, WorkedPackageExample) {
     files.emplace_back(f.path, f.contents);
   }
   expect_golden("acme-api.marks", describe_marks(result.package.marks, files));
-  // Pure: a second call gives the same bytes.
+  // Pure: a second call gives the same bytes, and so do its parts run at once.
   EXPECT_EQ(generate(acme_contract(), acme_options()).package, result.package);
+  EXPECT_EQ(generate(acme_contract(), acme_options(), base::run_on_two_threads).package, result.package);
 }
 
 TEST(RuntimeNames, AliasesOnlyWhatThePackageDeclaresItself) {

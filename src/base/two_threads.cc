@@ -1,9 +1,14 @@
-#include "cli/two_threads.h"
+#include "base/two_threads.h"
 
 #include <exception>
 #include <thread>
 
-namespace vantrel::cli {
+namespace vantrel::base {
+
+void run_in_turn(const std::function<void()>& first, const std::function<void()>& second) {
+  first();
+  second();
+}
 
 void run_on_two_threads(const std::function<void()>& first, const std::function<void()>& second) {
   std::exception_ptr second_failure;
@@ -25,4 +30,4 @@ void run_on_two_threads(const std::function<void()>& first, const std::function<
   if (second_failure) std::rethrow_exception(second_failure);
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::base
