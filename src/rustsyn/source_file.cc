@@ -1,16 +1,18 @@
 // Parsing a Rust file with tree-sitter-rust, flattening its tree, and the
 // generic node accessors over the flat array. Error detection walks down
 // tree-sitter's tree along the first child that carries an error, so it is
-// linear in depth times width and never recursive; flattening is one cursor
-// walk with an explicit stack.
+// linear in depth times width and never recursive; flattening reads the
+// runtime's subtrees with an explicit stack (grammars/visible_nodes.h).
 #include "rustsyn/source_file.h"
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "base/utf8.h"
 #include "grammars/grammars.h"
+#include "grammars/visible_nodes.h"
 
 namespace vantrel::rustsyn {
 
@@ -122,57 +124,30 @@ std::optional<SynError> first_syntax_error(TSNode root, std::string_view text) {
 
 namespace {
 
-/// Copies the tree below `root` into a flat array in document order with one
-/// cursor walk. `path` holds the indexes of the open ancestors.
-std::vector<FlatNode> flatten(TSNode root) {
-  std::vector<FlatNode> nodes;
+/// Copies the visible nodes of `tree` into a flat array in document order,
+/// or returns nothing when the runtime's reader fails (out of memory, or a
+/// node count that disagrees with the tree's own).
+std::optional<std::vector<FlatNode>> flatten(const TSTree* tree) {
   // tree-sitter keeps the count of visible nodes below each node, which is
-  // exactly what the walk copies: reserving it spares the copies of a
-  // growing array and the unused tail a doubling leaves (the arrays of all
-  // files stay alive through extraction).
-  nodes.reserve(ts_node_descendant_count(root));
-  std::vector<uint32_t> path;
-  TSTreeCursor cursor = ts_tree_cursor_new(root);
-  auto append = [&](uint32_t parent) {
-    TSNode node = ts_tree_cursor_current_node(&cursor);
-    FlatNode flat;
-    flat.start = ts_node_start_byte(node);
-    flat.end = ts_node_end_byte(node);
-    flat.parent = parent;
-    flat.symbol = ts_node_symbol(node);
-    flat.field = ts_tree_cursor_current_field_id(&cursor);
-    flat.named = ts_node_is_named(node);
-    flat.missing = ts_node_is_missing(node);
-    auto index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back(flat);
-    return index;
-  };
-  uint32_t current = append(kNoNode);
-  for (bool done = false; !done;) {
-    if (ts_tree_cursor_goto_first_child(&cursor)) {
-      path.push_back(current);
-      current = append(current);
-      continue;
-    }
-    // `current` has no children: close it, then climb, closing each
-    // ancestor, until one has a next sibling.
-    for (;;) {
-      nodes[current].subtree_end = static_cast<uint32_t>(nodes.size());
-      if (path.empty()) {
-        done = true;
-        break;
-      }
-      if (ts_tree_cursor_goto_next_sibling(&cursor)) {
-        current = append(path.back());
-        break;
-      }
-      ts_tree_cursor_goto_parent(&cursor);
-      current = path.back();
-      path.pop_back();
-    }
+  // exactly what the walk copies: sizing the array by it spares the copies
+  // of a growing array and the unused tail a doubling leaves (the arrays of
+  // all files stay alive through extraction).
+  uint32_t count = ts_node_descendant_count(ts_tree_root_node(tree));
+  std::vector<VantrelVisibleNode> visible(count);
+  if (vantrel_visible_nodes(tree, visible.data(), count) != count) return std::nullopt;
+  std::vector<FlatNode> nodes(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const VantrelVisibleNode& from = visible[i];
+    FlatNode& flat = nodes[i];
+    flat.start = from.start;
+    flat.end = from.end;
+    flat.parent = from.parent == UINT32_MAX ? kNoNode : from.parent;
+    flat.subtree_end = from.subtree_end;
+    flat.symbol = from.symbol;
+    flat.field = from.field;
+    flat.named = from.named;
+    flat.missing = from.missing;
   }
-  ts_tree_cursor_delete(&cursor);
-  if (nodes.capacity() > nodes.size()) nodes.shrink_to_fit();
   return nodes;
 }
 
@@ -347,8 +322,13 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::string text) {
   }
   TSNode root = ts_tree_root_node(tree);
   file->error_ = first_syntax_error(root, file->text_);
-  file->nodes_ = flatten(root);
+  auto nodes = flatten(tree);
   ts_tree_delete(tree);
+  if (!nodes) {
+    file->error_ = SynError{"the parsed tree could not be read (out of memory)", Range{}};
+    return file;
+  }
+  file->nodes_ = std::move(*nodes);
   return file;
 }
 

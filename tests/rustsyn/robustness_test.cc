@@ -120,6 +120,11 @@ TEST(FlatTree, MatchesTreeSittersOwnTree) {
       "mod m { use a::{b, c::*, d as e}; enum E { A = 1, B(u8), C { x: u8 } } }",
       "struct Y { a: u8 b: u8 }\nfn g() { let x = ; }",
       "fn h() -> impl Fn(&'a str) -> u8 { 'l: loop { break 'l; } }",
+      // Comments (extras) between the children of hidden nodes, aliased
+      // identifiers in patterns and shorthand fields, raw strings.
+      "fn k(S { a, /* c */ b: x }: S) { match v { Some(y) /* c */ if y > 0 => {} // c\n _ => r#\"q\"#, } }",
+      // Missing nodes and errors from recovery.
+      "fn m( { let = 1 + ; struct { a: } impl<T for X {",
   };
   for (const char* source : sources) {
     SCOPED_TRACE(source);
