@@ -6,8 +6,7 @@
 // to the visible nodes below it.
 #include "grammars/visible_nodes.h"
 
-#include <stdlib.h>
-
+#include "./array.h"
 #include "./language.h"
 #include "./length.h"
 #include "./subtree.h"
@@ -23,24 +22,6 @@ typedef struct {
   uint32_t own_index;             // the parent's own index, or UINT32_MAX when hidden
   TSFieldId passed_field;         // what a hidden parent passes down; 0 for a visible one
 } Frame;
-
-typedef struct {
-  Frame* frames;
-  uint32_t size;
-  uint32_t capacity;
-} FrameStack;
-
-static bool push(FrameStack* stack, Frame frame) {
-  if (stack->size == stack->capacity) {
-    uint32_t capacity = stack->capacity ? stack->capacity * 2 : 64;
-    Frame* grown = realloc(stack->frames, (size_t)capacity * sizeof(Frame));
-    if (!grown) return false;
-    stack->frames = grown;
-    stack->capacity = capacity;
-  }
-  stack->frames[stack->size++] = frame;
-  return true;
-}
 
 static Frame frame_for(const TSLanguage* language, Subtree parent, Length position, uint32_t visible_parent,
                        uint32_t own_index, TSFieldId passed_field) {
@@ -83,12 +64,11 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
       .missing = ts_subtree_missing(root),
   };
   uint32_t count = 1;
-  FrameStack stack = {NULL, 0, 0};
-  bool ok = true;
-  if (ts_subtree_child_count(root) > 0) ok = push(&stack, frame_for(language, root, root_start, 0, 0, 0));
+  Array(Frame) stack = array_new();
+  if (ts_subtree_child_count(root) > 0) array_push(&stack, frame_for(language, root, root_start, 0, 0, 0));
 
-  while (ok && stack.size > 0) {
-    Frame* frame = &stack.frames[stack.size - 1];
+  while (stack.size > 0) {
+    Frame* frame = array_back(&stack);
     uint32_t child_count = frame->parent.ptr->child_count;
     if (frame->child_index == child_count) {
       if (frame->own_index != UINT32_MAX) out[frame->own_index].subtree_end = count;
@@ -115,8 +95,8 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
 
     if (ts_subtree_visible(child) || alias) {
       if (count == capacity) {
-        ok = false;
-        break;
+        array_delete(&stack);
+        return UINT32_MAX;
       }
       uint32_t index = count++;
       out[index] = (VantrelVisibleNode){
@@ -129,12 +109,11 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
           .named = alias ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(child),
           .missing = ts_subtree_missing(child),
       };
-      if (ts_subtree_child_count(child) > 0)
-        ok = push(&stack, frame_for(language, child, start, index, index, 0));
+      if (ts_subtree_child_count(child) > 0) array_push(&stack, frame_for(language, child, start, index, index, 0));
     } else if (ts_subtree_child_count(child) > 0 && ts_subtree_visible_child_count(child) > 0) {
-      ok = push(&stack, frame_for(language, child, start, visible_parent, UINT32_MAX, field));
+      array_push(&stack, frame_for(language, child, start, visible_parent, UINT32_MAX, field));
     }
   }
-  free(stack.frames);
-  return ok ? count : UINT32_MAX;
+  array_delete(&stack);
+  return count;
 }

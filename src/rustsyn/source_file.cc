@@ -12,7 +12,6 @@
 
 #include "base/utf8.h"
 #include "grammars/grammars.h"
-#include "grammars/visible_nodes.h"
 
 namespace vantrel::rustsyn {
 
@@ -124,30 +123,16 @@ std::optional<SynError> first_syntax_error(TSNode root, std::string_view text) {
 
 namespace {
 
-/// Copies the visible nodes of `tree` into a flat array in document order,
-/// or returns nothing when the runtime's reader fails (out of memory, or a
-/// node count that disagrees with the tree's own).
+/// The visible nodes of `tree` as a flat array in document order, or
+/// nothing when the reader's count disagrees with the tree's own.
 std::optional<std::vector<FlatNode>> flatten(const TSTree* tree) {
   // tree-sitter keeps the count of visible nodes below each node, which is
-  // exactly what the walk copies: sizing the array by it spares the copies
+  // exactly what the walk writes: sizing the array by it spares the copies
   // of a growing array and the unused tail a doubling leaves (the arrays of
   // all files stay alive through extraction).
   uint32_t count = ts_node_descendant_count(ts_tree_root_node(tree));
-  std::vector<VantrelVisibleNode> visible(count);
-  if (vantrel_visible_nodes(tree, visible.data(), count) != count) return std::nullopt;
   std::vector<FlatNode> nodes(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const VantrelVisibleNode& from = visible[i];
-    FlatNode& flat = nodes[i];
-    flat.start = from.start;
-    flat.end = from.end;
-    flat.parent = from.parent == UINT32_MAX ? kNoNode : from.parent;
-    flat.subtree_end = from.subtree_end;
-    flat.symbol = from.symbol;
-    flat.field = from.field;
-    flat.named = from.named;
-    flat.missing = from.missing;
-  }
+  if (vantrel_visible_nodes(tree, nodes.data(), count) != count) return std::nullopt;
   return nodes;
 }
 
@@ -325,7 +310,7 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::string text) {
   auto nodes = flatten(tree);
   ts_tree_delete(tree);
   if (!nodes) {
-    file->error_ = SynError{"the parsed tree could not be read (out of memory)", Range{}};
+    file->error_ = SynError{"the parsed tree could not be read", Range{}};
     return file;
   }
   file->nodes_ = std::move(*nodes);

@@ -21,6 +21,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "grammars/visible_nodes.h"
 #include "rustsyn/range.h"
 #include "rustsyn/syn_error.h"
 
@@ -31,25 +32,18 @@ class SourceFile;
 /// No node: the parent of the root, the sibling after the last child.
 inline constexpr uint32_t kNoNode = UINT32_MAX;
 
-/// One node of the flattened tree. Nodes are stored in document order
+/// One node of the flattened tree: the runtime reader's node, written in
+/// place (grammars/visible_nodes.h). Nodes are stored in document order
 /// (pre-order), so a node's descendants are the nodes after it up to
 /// `subtree_end`, its first child, if it has any, comes right after it, and
 /// the node after its subtree is its next sibling when that still lies
 /// inside the parent's subtree. Sibling links and child counts follow from
 /// that and are not stored: a workspace keeps every file's array alive
 /// through extraction, and at 20 bytes a node the arrays are the largest
-/// share of the command's memory.
-struct FlatNode {
-  uint32_t start = 0;  ///< byte range in the text
-  uint32_t end = 0;
-  uint32_t parent = kNoNode;
-  uint32_t subtree_end = 0;  ///< one past the last descendant
-  TSSymbol symbol = 0;       ///< the visible kind (an alias where one applies)
-  uint16_t field : 14 = 0;   ///< the field this node fills in its parent, or 0
-  uint16_t named : 1 = 0;
-  uint16_t missing : 1 = 0;
-};
+/// share of the command's memory. The parent of the root is kNoNode.
+using FlatNode = VantrelVisibleNode;
 static_assert(sizeof(FlatNode) == 20);
+static_assert(kNoNode == UINT32_MAX);
 
 /// The first child of node `index` in `nodes`, or kNoNode.
 inline uint32_t first_child(const std::vector<FlatNode>& nodes, uint32_t index) {

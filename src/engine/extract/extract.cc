@@ -201,7 +201,7 @@ std::set<SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
 
 base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::string_view cargo_package,
                                              std::string_view ts_package, const model::FileProvider& provider,
-                                             const ParsedFiles* parsed, const RunBoth& run_both) {
+                                             const ParsedFiles* parsed, const base::RunBoth& run_both) {
   const Package* package = workspace.find(cargo_package);
   if (package == nullptr) {
     return base::err(Diagnostic::error(

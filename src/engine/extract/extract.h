@@ -32,11 +32,6 @@ struct Extraction {
   bool has_errors() const;
 };
 
-/// Extraction hands work it can split to a `RunBoth`; a caller with a spare
-/// thread runs the two at the same time.
-using base::RunBoth;
-using base::run_in_turn;
-
 /// Extracts `cargo_package` of `workspace`, naming its client `ts_package`.
 /// The only failure is the "unknown-package" error for a name that is not a
 /// member of the workspace; every other problem is a diagnostic in the result.
@@ -47,7 +42,7 @@ using base::run_in_turn;
 base::Result<Extraction, model::Diagnostic> extract(const Workspace& workspace, std::string_view cargo_package,
                                                     std::string_view ts_package, const model::FileProvider& provider,
                                                     const ParsedFiles* parsed = nullptr,
-                                                    const RunBoth& run_both = run_in_turn);
+                                                    const base::RunBoth& run_both = base::run_in_turn);
 
 /// The declaration ids the endpoints reach, directly or through other
 /// declarations' fields (the contract keeps exactly these). Ids with no

@@ -271,6 +271,11 @@ GenResult generate_part(const model::Contract& contract, const GenOptions& optio
   return GenResult{std::move(package), std::move(lowering.diagnostics())};
 }
 
+namespace {
+
+/// The whole package from its parts: schemas.ts is the head's text followed
+/// by the tail's (whose marks move along with it), then the other files;
+/// marks and diagnostics in the same order.
 GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
   GenResult merged = std::move(head);
   // One allocation for all the marks: there is one per declared name.
@@ -299,6 +304,8 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
   append(merged.diagnostics, rest.diagnostics);
   return merged;
 }
+
+}  // namespace
 
 GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both) {
   GenResult head, tail, rest;

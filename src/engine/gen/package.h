@@ -61,11 +61,6 @@ enum class GenPart {
 /// Lowers and prints one part. Pure, like `generate`.
 GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part);
 
-/// The whole package from its parts: schemas.ts is the head's text followed
-/// by the tail's (whose marks move along with it), then the other files;
-/// marks and diagnostics in the same order.
-GenResult merge_parts(GenResult head, GenResult tail, GenResult rest);
-
 /// The text of tsconfig.json for a package.
 std::string tsconfig_json(const std::string& ts_package, const GenOptions& options);
 

@@ -6,7 +6,7 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
                                                                        const PackageConfig& package,
                                                                        const model::FileProvider& provider,
                                                                        Session& session,
-                                                                       const extract::RunBoth& run_both,
+                                                                       const base::RunBoth& run_both,
                                                                        Reparse reparse) {
   parse_ahead(workspace, package.cargo, provider, session.parsed, reparse,
               reparse == Reparse::Changed ? &session.listed : nullptr);

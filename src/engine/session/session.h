@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/two_threads.h"
 #include "engine/config.h"
 #include "engine/extract/extract.h"
 #include "engine/extract/modules.h"
@@ -109,7 +110,7 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
                                                                        const PackageConfig& package,
                                                                        const model::FileProvider& provider,
                                                                        Session& session,
-                                                                       const extract::RunBoth& run_both,
+                                                                       const base::RunBoth& run_both,
                                                                        Reparse reparse = Reparse::Never);
 
 }  // namespace vantrel::engine

@@ -153,7 +153,7 @@ TEST(ExtractDeterminism, SameContractsTwiceAndWhateverTheFileCreationOrder) {
 
 // Every extraction of the workspace at `root` (contract JSON and diagnostics,
 // in order), with independent work run by `run_both`.
-std::vector<std::string> extractions_of(const fs::path& root, const RunBoth& run_both) {
+std::vector<std::string> extractions_of(const fs::path& root, const base::RunBoth& run_both) {
   model::DiskFileProvider disk;
   std::vector<std::string> out;
   auto config = Config::load(root, disk);
@@ -173,13 +173,13 @@ std::vector<std::string> extractions_of(const fs::path& root, const RunBoth& run
 // run them in any order or at once: the outcome, diagnostics included, must
 // not depend on it.
 TEST(ExtractDeterminism, IndependentWorkInAnyOrder) {
-  RunBoth backwards = [](const std::function<void()>& first, const std::function<void()>& second) {
+  base::RunBoth backwards = [](const std::function<void()>& first, const std::function<void()>& second) {
     second();
     first();
   };
   for (const std::string& name : fixture_names()) {
     const fs::path root = fixtures_dir() / name / "workspace";
-    EXPECT_EQ(extractions_of(root, run_in_turn), extractions_of(root, backwards)) << name;
+    EXPECT_EQ(extractions_of(root, base::run_in_turn), extractions_of(root, backwards)) << name;
   }
 }
 
