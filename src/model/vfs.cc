@@ -17,8 +17,9 @@ namespace {
 /// The form in which memory paths are compared: components joined by "/",
 /// with a leading "/" for an absolute path. Empty components (repeated or
 /// trailing separators) and "." components after the first are dropped; a
-/// leading "." stays, so "./a" and "a" remain different paths.
-std::string path_key(const std::filesystem::path& path) {
+/// leading "." stays unless `keep_leading_dot` is false, so "./a" and "a"
+/// remain different paths in memory (they are one file on disk).
+std::string path_key(const std::filesystem::path& path, bool keep_leading_dot = true) {
   std::string_view text = path.native();
   bool absolute = !text.empty() && text.front() == '/';
   std::string key = absolute ? "/" : "";
@@ -28,7 +29,7 @@ std::string path_key(const std::filesystem::path& path) {
     size_t slash = std::min(text.find('/', pos), text.size());
     std::string_view component = text.substr(pos, slash - pos);
     pos = slash + 1;
-    bool leading_dot = index == 0 && !absolute;
+    bool leading_dot = index == 0 && !absolute && keep_leading_dot;
     if (component.empty() || (component == "." && !leading_dot)) continue;
     if (!empty) key += '/';
     key += component;
@@ -75,6 +76,32 @@ SharedText OverlayFileProvider::read(const std::filesystem::path& path) const {
 bool OverlayFileProvider::exists(const std::filesystem::path& path) const {
   if (!overlay_.empty() && overlay_.exists(path)) return true;
   return base_.exists(path);
+}
+
+SharedText CachingFileProvider::read(const std::filesystem::path& path) const {
+  std::string key = path_key(path, false);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+  }
+  // Read outside the lock; should two threads read the same new path at
+  // once, the first answer recorded is the one every later reader gets.
+  SharedText text = base_.read(path);
+  std::lock_guard lock(mutex_);
+  return texts_.try_emplace(std::move(key), std::move(text)).first->second;
+}
+
+bool CachingFileProvider::exists(const std::filesystem::path& path) const {
+  std::string key = path_key(path, false);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = exists_.find(key); it != exists_.end()) return it->second;
+    // A file read with success is a regular file.
+    if (auto it = texts_.find(key); it != texts_.end() && it->second) return true;
+  }
+  bool found = base_.exists(path);
+  std::lock_guard lock(mutex_);
+  return exists_.try_emplace(std::move(key), found).first->second;
 }
 
 }  // namespace vantrel::model

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vantrel::model {
@@ -56,6 +57,27 @@ class OverlayFileProvider final : public FileProvider {
  private:
   const FileProvider& base_;
   const MemoryFileProvider& overlay_;
+};
+
+/// A base provider read at most once per path: later reads and existence
+/// checks of the same path are answered from what the first one found. For
+/// one pass over files that do not change while it lasts (a run, a rebuild),
+/// where several stages read the same sources: the module walk would
+/// otherwise read again every file that parsing ahead has just read. Safe to
+/// use from several threads. Borrows the base provider.
+class CachingFileProvider final : public FileProvider {
+ public:
+  explicit CachingFileProvider(const FileProvider& base) : base_(base) {}
+  SharedText read(const std::filesystem::path& path) const override;
+  bool exists(const std::filesystem::path& path) const override;
+
+ private:
+  const FileProvider& base_;
+  mutable std::mutex mutex_;
+  /// Keyed like the memory provider's paths, with "./a" and "a" the same
+  /// file; a null text is remembered too.
+  mutable std::map<std::string, SharedText> texts_;
+  mutable std::map<std::string, bool> exists_;
 };
 
 }  // namespace vantrel::model

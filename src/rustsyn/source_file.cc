@@ -290,23 +290,24 @@ bool Node::operator==(const Node& other) const {
 
 // --- SourceFile -------------------------------------------------------------
 
-SourceFile::SourceFile(Private, std::string text) : text_(std::move(text)) {}
+SourceFile::SourceFile(Private, std::shared_ptr<const std::string> text)
+    : text_(text ? std::move(text) : std::make_shared<const std::string>()) {}
 
-std::shared_ptr<const SourceFile> SourceFile::parse(std::string text) {
+std::shared_ptr<const SourceFile> SourceFile::parse(std::shared_ptr<const std::string> text) {
   auto file = std::make_shared<SourceFile>(Private{}, std::move(text));
-  if (file->text_.size() > std::numeric_limits<uint32_t>::max()) {
+  if (file->text_->size() > std::numeric_limits<uint32_t>::max()) {
     file->error_ = SynError{"file is too large to parse (more than 4 GiB)", Range{}};
     return file;
   }
   ParserOwner owner;
   ts_parser_set_language(owner.parser, grammars::rust());
-  TSTree* tree = grammars::parse_bounded(owner.parser, file->text_);
+  TSTree* tree = grammars::parse_bounded(owner.parser, *file->text_);
   if (!tree) {
     file->error_ = SynError{"the parser gave up on this file: its error recovery ran too long", Range{}};
     return file;
   }
   TSNode root = ts_tree_root_node(tree);
-  file->error_ = first_syntax_error(root, file->text_);
+  file->error_ = first_syntax_error(root, *file->text_);
   auto nodes = flatten(tree);
   ts_tree_delete(tree);
   if (!nodes) {

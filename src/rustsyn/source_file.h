@@ -120,13 +120,20 @@ class SourceFile : public std::enable_shared_from_this<SourceFile> {
  public:
   /// Parses `text` as a complete Rust source file. Never fails: a file with
   /// syntax errors (or one too large to parse) reports them through `error`.
-  static std::shared_ptr<const SourceFile> parse(std::string text);
+  /// The file shares `text` rather than copying it, so the reader that
+  /// served it and the tree hold one copy; null parses as an empty file.
+  static std::shared_ptr<const SourceFile> parse(std::shared_ptr<const std::string> text);
+  static std::shared_ptr<const SourceFile> parse(std::string text) {
+    return parse(std::make_shared<const std::string>(std::move(text)));
+  }
 
-  SourceFile(Private, std::string text);
+  SourceFile(Private, std::shared_ptr<const std::string> text);
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
 
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return *text_; }
+  /// The text itself, as shared with whoever read it.
+  const std::shared_ptr<const std::string>& shared_text() const { return text_; }
   /// The `source_file` node; null only for a file too large to parse.
   Node root() const;
   /// The first ERROR or MISSING node in document order, as a message and the
@@ -136,7 +143,7 @@ class SourceFile : public std::enable_shared_from_this<SourceFile> {
   const std::vector<FlatNode>& nodes() const { return nodes_; }
 
  private:
-  std::string text_;
+  std::shared_ptr<const std::string> text_;
   std::vector<FlatNode> nodes_;
   std::optional<SynError> error_;
 };

@@ -182,5 +182,49 @@ TEST(OverlayFileProviderTest, OverlayOverMemoryBase) {
   EXPECT_FALSE(overlay.exists("/ws/c.rs"));
 }
 
+/// A base provider that counts what it is asked.
+class CountingProvider final : public FileProvider {
+ public:
+  explicit CountingProvider(const FileProvider& base) : base_(base) {}
+  SharedText read(const fs::path& path) const override {
+    ++reads;
+    return base_.read(path);
+  }
+  bool exists(const fs::path& path) const override {
+    ++checks;
+    return base_.exists(path);
+  }
+  mutable int reads = 0;
+  mutable int checks = 0;
+
+ private:
+  const FileProvider& base_;
+};
+
+TEST(CachingFileProviderTest, AsksTheBaseOncePerPathWhateverTheSpelling) {
+  MemoryFileProvider memory;
+  memory.insert("ws/a.rs", "first");
+  CountingProvider base(memory);
+  CachingFileProvider cached(base);
+
+  SharedText text = cached.read("ws/a.rs");
+  ASSERT_TRUE(text);
+  memory.insert("ws/a.rs", "changed");  // the pass keeps what it first saw
+  for (const char* spelling : {"ws/a.rs", "./ws/a.rs", "ws//./a.rs"}) {
+    EXPECT_EQ(cached.read(spelling), text) << spelling;  // the same string, shared
+    EXPECT_TRUE(cached.exists(spelling)) << spelling;
+  }
+  EXPECT_EQ(base.reads, 1);
+  EXPECT_EQ(base.checks, 0);  // a file read is known to exist
+
+  // Missing files are remembered as missing, for reads and checks alike.
+  EXPECT_FALSE(cached.read("ws/none.rs"));
+  EXPECT_FALSE(cached.exists("ws/none.rs"));  // unreadable is not missing: asked
+  EXPECT_FALSE(cached.exists("ws/gone.rs"));
+  EXPECT_FALSE(cached.exists("ws/gone.rs"));
+  EXPECT_EQ(base.reads, 2);
+  EXPECT_EQ(base.checks, 2);
+}
+
 }  // namespace
 }  // namespace vantrel::model

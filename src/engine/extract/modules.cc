@@ -317,7 +317,11 @@ bool ParsedFiles::contains(const fs::path& path) const { return files_.count(nor
 
 const PreparedFile* ParsedFiles::find(const fs::path& path, std::string_view text) const {
   auto it = files_.find(normalize(path).native());
-  if (it == files_.end() || !it->second.tree || it->second.tree->text() != text) return nullptr;
+  if (it == files_.end() || !it->second.tree) return nullptr;
+  // The tree shares the text it was parsed from with the reader that served
+  // it, so within one pass the texts are the same string.
+  std::string_view parsed = it->second.tree->text();
+  if (parsed.data() == text.data() ? parsed.size() != text.size() : parsed != text) return nullptr;
   return &it->second;
 }
 
@@ -376,7 +380,7 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
   const PreparedFile* found = parsed_ ? parsed_->find(file, *text) : nullptr;
   PreparedFile prepared_here;
   if (!found) {
-    prepared_here = prepare_file(rustsyn::SourceFile::parse(*text));
+    prepared_here = prepare_file(rustsyn::SourceFile::parse(text));
     found = &prepared_here;
   }
   if (const auto& error = found->tree->error()) {

@@ -67,7 +67,7 @@ void parse_claimed(Queue& queue) {
     while (queue.read.load(std::memory_order_acquire) <= i) std::this_thread::yield();
     Job& job = queue.jobs[i];
     if (!job.text || (queue.known && queue.known->find(job.path, *job.text))) continue;
-    job.prepared = extract::prepare_file(rustsyn::SourceFile::parse(*job.text));
+    job.prepared = extract::prepare_file(rustsyn::SourceFile::parse(job.text));
     job.parsed = true;
   }
 }

@@ -8,9 +8,12 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
                                                                        Session& session,
                                                                        const base::RunBoth& run_both,
                                                                        Reparse reparse) {
-  parse_ahead(workspace, package.cargo, provider, session.parsed, reparse,
+  // Parsing ahead reads every source; the module walk then reads each again
+  // to check that the parsed entry is current. One read per file serves both.
+  const model::CachingFileProvider files(provider);
+  parse_ahead(workspace, package.cargo, files, session.parsed, reparse,
               reparse == Reparse::Changed ? &session.listed : nullptr);
-  return extract::extract(workspace, package.cargo, package.ts, provider, &session.parsed, run_both);
+  return extract::extract(workspace, package.cargo, package.ts, files, &session.parsed, run_both);
 }
 
 }  // namespace vantrel::engine
