@@ -318,6 +318,42 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::shared_ptr<const std::s
   return file;
 }
 
+std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vector<uint32_t>& indexes) const {
+  const uint32_t count = static_cast<uint32_t>(nodes_.size());
+  // kept_before[i]: how many kept nodes precede old index i. It is the new
+  // index of a kept node, and maps a subtree end (the index after the last
+  // descendant) to the new one, since nothing after a kept node's subtree is
+  // removed from inside it.
+  std::vector<uint32_t> kept_before(count + 1);
+  std::vector<bool> pruned(count, false);
+  uint32_t kept = 0;
+  size_t next = 0;
+  for (uint32_t i = 0; i < count;) {
+    kept_before[i] = kept++;
+    while (next < indexes.size() && indexes[next] < i) ++next;
+    if (next < indexes.size() && indexes[next] == i) {
+      pruned[i] = true;
+      for (uint32_t skipped = i + 1; skipped < nodes_[i].subtree_end; ++skipped) kept_before[skipped] = kept;
+      i = nodes_[i].subtree_end;
+      continue;
+    }
+    ++i;
+  }
+  kept_before[count] = kept;
+
+  auto file = std::make_shared<SourceFile>(Private{}, text_);
+  file->error_ = error_;
+  file->nodes_.reserve(kept);
+  for (uint32_t i = 0; i < count;) {
+    FlatNode node = nodes_[i];
+    if (node.parent != kNoNode) node.parent = kept_before[node.parent];
+    node.subtree_end = pruned[i] ? kept_before[i] + 1 : kept_before[node.subtree_end];
+    file->nodes_.push_back(node);
+    i = pruned[i] ? nodes_[i].subtree_end : i + 1;
+  }
+  return file;
+}
+
 Node SourceFile::root() const {
   if (nodes_.empty()) return {};
   return Node(shared_from_this(), 0);

@@ -142,6 +142,15 @@ class SourceFile : public std::enable_shared_from_this<SourceFile> {
   /// The flattened tree in document order; the root is at 0.
   const std::vector<FlatNode>& nodes() const { return nodes_; }
 
+  /// This file with the descendants of the nodes at `indexes` removed: each
+  /// of those nodes stays, as a leaf with its own range, kind and field, and
+  /// every other node keeps its relations. The copy shares the text and the
+  /// syntax error. For readers that keep a file long after parsing and
+  /// never look inside some of its subtrees (function bodies, say), which
+  /// are most of a file's nodes. `indexes` must be ascending; an index inside
+  /// the subtree of an earlier one is ignored, and so is one out of range.
+  std::shared_ptr<const SourceFile> without_descendants(const std::vector<uint32_t>& indexes) const;
+
  private:
   std::shared_ptr<const std::string> text_;
   std::vector<FlatNode> nodes_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "grammars/grammars.h"
@@ -137,6 +138,67 @@ TEST(FlatTree, MatchesTreeSittersOwnTree) {
     ts_tree_delete(tree);
     ts_parser_delete(parser);
   }
+}
+
+/// Compares `copy` (a node of a file without some subtrees) with `node` (the
+/// same node of the whole file): the nodes at `pruned` indexes of the whole
+/// file are leaves in the copy; everything else is as it was.
+void expect_same_but_pruned(const Node& node, const Node& copy, const std::set<uint32_t>& pruned) {
+  ASSERT_FALSE(copy.is_null());
+  EXPECT_EQ(copy.kind(), node.kind());
+  EXPECT_EQ(copy.range().start, node.range().start);
+  EXPECT_EQ(copy.range().end, node.range().end);
+  EXPECT_EQ(copy.flat().field, node.flat().field);
+  EXPECT_EQ(copy.text(), node.text());
+  std::vector<Node> children = node.children();
+  std::vector<Node> copied = copy.children();
+  if (pruned.contains(node.index())) {
+    EXPECT_TRUE(copied.empty()) << node.kind();
+    return;
+  }
+  ASSERT_EQ(copied.size(), children.size()) << node.kind();
+  for (size_t i = 0; i < children.size(); ++i) {
+    EXPECT_EQ(copied[i].parent(), copy);
+    expect_same_but_pruned(children[i], copied[i], pruned);
+  }
+}
+
+TEST(FlatTree, WithoutDescendantsKeepsTheRestOfTheTree) {
+  const std::string source =
+      "mod m { fn a() { let x = 1; } struct S { x: u8 } }\n"
+      "impl T { fn b(&self) -> u8 { 2 } }\n"
+      "fn c() { g(); }\n"
+      "#[cfg(test)] mod tests { fn d() {} }\n";
+  auto file = SourceFile::parse(source);
+  ASSERT_FALSE(file->error());
+  // Every block, and with it an inner one listed again (ignored), an index
+  // past the end (ignored) and the last node of the file.
+  std::vector<uint32_t> listed;
+  std::set<uint32_t> pruned;
+  uint32_t inside = kNoNode;
+  const auto& nodes = file->nodes();
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
+    std::string_view kind = Node(file, i).kind();
+    if (kind != "block" && kind != "declaration_list") continue;
+    listed.push_back(i);
+    if (inside == kNoNode || i >= nodes[inside].subtree_end) {
+      pruned.insert(i);
+      inside = i;
+    }
+  }
+  listed.push_back(static_cast<uint32_t>(nodes.size() - 1));
+  pruned.insert(static_cast<uint32_t>(nodes.size() - 1));
+  listed.push_back(static_cast<uint32_t>(nodes.size() + 5));
+  auto copy = file->without_descendants(listed);
+  EXPECT_LT(copy->nodes().size(), nodes.size());
+  EXPECT_EQ(copy->text().data(), file->text().data());  // one text, shared
+  expect_same_but_pruned(file->root(), copy->root(), pruned);
+  EXPECT_EQ(copy->root().parent(), Node());
+
+  // Nothing listed: the same tree again.
+  auto same = file->without_descendants({});
+  expect_same_but_pruned(file->root(), same->root(), {});
+  EXPECT_EQ(same->nodes().size(), nodes.size());
 }
 
 TEST(Robustness, DeeplyNestedTypeDoesNotOverflowTheStack) {

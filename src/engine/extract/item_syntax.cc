@@ -71,6 +71,10 @@ bool has_attribute(const rustsyn::Item& item, std::string_view name) {
 
 }  // namespace
 
+bool reads_body(const rustsyn::Item& item) {
+  return item.kind() == rustsyn::ItemKind::Fn && has_attribute(item, "api_router");
+}
+
 std::shared_ptr<const ItemSyntax> read_item_syntax(const rustsyn::Item& item, bool api_derive, bool api_error) {
   ItemSyntax read;
   if (api_derive) read.decl = read_decl_syntax(item, api_error);
@@ -82,7 +86,7 @@ std::shared_ptr<const ItemSyntax> read_item_syntax(const rustsyn::Item& item, bo
       }
       read.endpoint = std::move(endpoint);
     }
-    if (has_attribute(item, "api_router")) {
+    if (reads_body(item)) {
       RouterSyntax router;
       if (rustsyn::Node body = rustsyn::FnItem(item.node()).body()) {
         rustsyn::walk_method_calls(body, [&](const rustsyn::MethodCall& call) { router.calls.push_back(call); });

@@ -84,6 +84,10 @@ struct ItemSyntax {
   std::optional<RouterSyntax> router;
 };
 
+/// Whether `read_item_syntax` reads the body of `item`: a function carrying
+/// an `#[api_router]` attribute. No other body is ever read.
+bool reads_body(const rustsyn::Item& item);
+
 /// Reads the fields of `fields` that have names.
 FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields);
 

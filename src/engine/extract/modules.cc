@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "engine/extract/unread_subtrees.h"
 #include "rustsyn/literal.h"
 #include "rustsyn/tokens.h"
 
@@ -305,7 +306,20 @@ PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth) {
 
 PreparedFile prepare_file(std::shared_ptr<const rustsyn::SourceFile> tree) {
   PreparedFile file{std::move(tree), std::nullopt};
-  if (file.tree && !file.tree->error()) file.root = prepare_module(rustsyn::items_of(file.tree->root()));
+  if (!file.tree || file.tree->nodes().empty()) return file;
+  // A file with a syntax error is reported and never read: only its text
+  // and its error are kept.
+  if (file.tree->error()) {
+    file.tree = file.tree->without_descendants({0});
+    return file;
+  }
+  std::vector<rustsyn::Item> items = rustsyn::items_of(file.tree->root());
+  std::shared_ptr<const rustsyn::SourceFile> kept = without_unread(file.tree, unread_subtrees(items));
+  if (kept != file.tree) {
+    file.tree = std::move(kept);
+    items = rustsyn::items_of(file.tree->root());
+  }
+  file.root = prepare_module(std::move(items));
   return file;
 }
 

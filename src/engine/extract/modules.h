@@ -129,11 +129,15 @@ PreparedModule prepare_module(std::vector<rustsyn::Item> items, size_t depth = 0
 
 /// A parsed file and, when it parsed without errors, its prepared root module.
 struct PreparedFile {
+  /// The file's text and syntax error, and of its tree only what extraction
+  /// reads (`unread_subtrees`): nothing but the root when the file has an
+  /// error.
   std::shared_ptr<const rustsyn::SourceFile> tree;
   std::optional<PreparedModule> root;
 };
 
-/// Prepares the root module of `tree` unless the file has a syntax error.
+/// Prepares the root module of `tree` unless the file has a syntax error,
+/// dropping the subtrees that extraction never reads.
 PreparedFile prepare_file(std::shared_ptr<const rustsyn::SourceFile> tree);
 
 /// Source files parsed and prepared ahead of extraction (for instance on other

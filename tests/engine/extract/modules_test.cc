@@ -283,5 +283,53 @@ TEST(SpanOf, ItemsStartAtTheirFirstAttribute) {
   EXPECT_EQ(span_of("f", rustsyn::Node()), (model::Span{"f", 0, 0}));
 }
 
+TEST(PrepareFile, DropsWhatExtractionNeverReads) {
+  // Bodies dominate, so pruning is worth a copy (more than an eighth goes).
+  const std::string source =
+      "#[api_router] pub fn router() -> Router { Router::new().endpoint(get).endpoint(put) }\n"
+      "#[api(get, \"/x\")] pub async fn get() -> Json<u8> { let a = 1; let b = a + 2; Json(b * 3) }\n"
+      "impl S { fn helper(&self) -> u8 { self.x.wrapping_add(1).wrapping_mul(2) } }\n"
+      "const C: u8 = 1 + 2 * 3 - 4;\n"
+      "mod inner { pub fn f() { g(h(i(j()))); } #[api_router] pub fn r() -> Router { Router::new().endpoint(f) } }\n"
+      "#[cfg(test)] mod tests { #[api_router] fn t() -> Router { Router::new().endpoint(a).endpoint(b) } }\n"
+      "#[derive(Api)] pub struct S { pub x: u8 }\n";
+  auto full = rustsyn::SourceFile::parse(source);
+  PreparedFile prepared = prepare_file(full);
+  ASSERT_TRUE(prepared.root);
+  EXPECT_LT(prepared.tree->nodes().size(), full->nodes().size() * 2 / 3);
+  EXPECT_EQ(prepared.tree->text().data(), full->text().data());
+
+  // What the tree still holds below each item, by the item's first line.
+  auto body_children = [](const rustsyn::Item& item) {
+    rustsyn::Node body = item.node().field(item.kind() == rustsyn::ItemKind::Const ? "value" : "body");
+    return body ? body.children().size() : size_t{0};
+  };
+  const ModuleContents& root = *prepared.root->data.contents;
+  ASSERT_EQ(root.items.size(), 5u);                   // router, get, impl, const, S
+  EXPECT_GT(body_children(root.items[0]), 0u);        // the router's calls are read
+  EXPECT_EQ(body_children(root.items[1]), 0u);        // a handler's body is not
+  EXPECT_EQ(body_children(root.items[2]), 0u);        // nor an impl block
+  EXPECT_EQ(body_children(root.items[3]), 0u);        // nor a const's value
+  ASSERT_TRUE(root.syntax[0] && root.syntax[0]->router);
+  EXPECT_EQ(root.syntax[0]->router->calls.size(), 2u);  // the two `.endpoint` calls
+  ASSERT_TRUE(root.syntax[1] && root.syntax[1]->endpoint && root.syntax[1]->endpoint->signature);
+  EXPECT_TRUE(root.syntax[1]->endpoint->signature->ok());
+  ASSERT_TRUE(root.syntax[4] && root.syntax[4]->decl);
+  EXPECT_EQ(root.syntax[4]->decl->fields.list.size(), 1u);
+
+  ASSERT_EQ(prepared.root->children.size(), 1u);  // the test module is gone
+  const ModuleContents& inner = *prepared.root->children[0].data.contents;
+  ASSERT_EQ(inner.items.size(), 2u);
+  EXPECT_EQ(body_children(inner.items[0]), 0u);
+  EXPECT_GT(body_children(inner.items[1]), 0u);
+
+  // A file with a syntax error keeps its text and error, and no tree.
+  PreparedFile broken = prepare_file(rustsyn::SourceFile::parse("fn f() { let = ; }"));
+  EXPECT_FALSE(broken.root);
+  ASSERT_TRUE(broken.tree->error());
+  EXPECT_EQ(broken.tree->nodes().size(), 1u);
+  EXPECT_EQ(broken.tree->text(), "fn f() { let = ; }");
+}
+
 }  // namespace
 }  // namespace vantrel::engine::extract
