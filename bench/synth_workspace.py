@@ -5,8 +5,10 @@ Every crate is a configured API package. Its modules form chains `depth`
 deep (n0 declares n1, n1 declares n2, ...); each module holds its share of
 API types (structs referring to other types, including across modules through
 `use`), handlers and one #[api_router] function that serves its handlers and
-nests the next module's router. The output is deterministic for equal
-parameters.
+nests the next module's router. With --bodies, handlers get bodies of real
+length and every type an impl block, and each module ends in a test module,
+as in hand-written crates, where such code outweighs the declarations. The
+output is deterministic for equal parameters.
 """
 import argparse
 import os
@@ -48,7 +50,54 @@ def module_path(mods, j):
     return "::".join(reversed(parts))
 
 
-def crate_sources(k, crate_dir, files, types, endpoints, depth):
+# A handler body of the length and variety of hand-written ones.
+HANDLER_BODY = [
+    "    let started = std::time::Instant::now();",
+    "    let mut total: u64 = 0;",
+    "    for (index, item) in (0..16u32).map(|x| x * 3).enumerate() {",
+    "        if item % 2 == 0 {",
+    "            total += u64::from(item) * index as u64;",
+    "        } else {",
+    "            total = total.saturating_sub(u64::from(item));",
+    "        }",
+    "    }",
+    '    let label = format!("{} items in {:?}", total, started.elapsed());',
+    '    tracing::debug!(%label, "handled");',
+    "    match total.checked_rem(7) {",
+    "        Some(0) => return Err(ServiceError::NotFound),",
+    "        Some(rest) if rest > 3 => tracing::trace!(rest),",
+    "        _ => {}",
+    "    }",
+]
+
+
+def impl_block(tname):
+    return [
+        f"impl {tname} {{",
+        "    pub fn summary(&self) -> String {",
+        '        let tags = self.tags.iter().map(|t| t.to_uppercase()).collect::<Vec<_>>().join(", ");',
+        '        format!("{} ({}): {} [{:.2}]", self.display_name, self.id, tags, self.score)',
+        "    }",
+        "}",
+        "",
+    ]
+
+
+def test_module(names):
+    lines = ["#[cfg(test)]", "mod tests {", "    use super::*;", ""]
+    for tname in names:
+        lines += [
+            "    #[test]",
+            f"    fn {tname.lower()}_round_trips() {{",
+            f'        let json = r#"{{"id": 1, "displayName": "a", "tags": [], "score": 0.5}}"#;',
+            f"        let value: {tname} = serde_json::from_str(json).unwrap();",
+            "        assert_eq!(serde_json::to_string(&value).unwrap().len() > 0, true);",
+            "    }",
+        ]
+    return lines + ["}", ""]
+
+
+def crate_sources(k, crate_dir, files, types, endpoints, depth, bodies=False):
     mods = module_files(crate_dir, files, depth)
     type_counts = spread(types, files)
     endpoint_counts = spread(endpoints, files)
@@ -96,6 +145,8 @@ def crate_sources(k, crate_dir, files, types, endpoints, depth):
                 lines.append(f"    pub related: Option<{foreign}>,")
             lines.append("}")
             lines.append("")
+            if bodies:
+                lines += impl_block(tname)
         handlers = []
         for e in range(endpoint_counts[j]):
             n = next_endpoint + e
@@ -117,6 +168,8 @@ def crate_sources(k, crate_dir, files, types, endpoints, depth):
                 lines.append(f'#[api(put, "/c{k}/h{n}/{{id}}")]')
                 lines.append(
                     f"pub async fn {fname}(id: Path<u32>, body: Body<{tname}>) -> Result<Json<Vec<{tname}>>, ServiceError> {{")
+            if bodies:
+                lines += HANDLER_BODY
             lines.append("    todo!()")
             lines.append("}")
             lines.append("")
@@ -130,6 +183,8 @@ def crate_sources(k, crate_dir, files, types, endpoints, depth):
             chain += f"\n        .merge({mods[j + 1][0]}::router())"
         lines.append(chain)
         lines.append("}")
+        if bodies:
+            lines += [""] + test_module(names)
         texts[path] = "\n".join(lines) + "\n"
     roots = [m for m in mods if m[2] == 0]
     lib = ["//! Generated for benchmarks.", "use serde::Serialize;", "use vantrel::{api_router, ApiError, ApiRouter};", ""]
@@ -164,6 +219,7 @@ def main():
     ap.add_argument("--types", type=int, default=2000)
     ap.add_argument("--endpoints", type=int, default=1000)
     ap.add_argument("--depth", type=int, default=4)
+    ap.add_argument("--bodies", action="store_true", help="function bodies, impl blocks and tests as in real crates")
     a = ap.parse_args()
     members = []
     config = []
@@ -178,7 +234,8 @@ def main():
         write(os.path.join(crate_dir, "Cargo.toml"),
               f'[package]\nname = "{name}"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\nserde = "1"\n')
         # lib.rs counts as one of the files
-        for path, text in crate_sources(k, crate_dir, max(1, files[k] - 1), types[k], endpoints[k], a.depth).items():
+        for path, text in crate_sources(k, crate_dir, max(1, files[k] - 1), types[k], endpoints[k], a.depth,
+                                          a.bodies).items():
             write(path, text)
     write(os.path.join(a.out, "Cargo.toml"), "[workspace]\nmembers = [" + ", ".join(members) + "]\n")
     write(os.path.join(a.out, "vantrel.toml"), "\n".join(config) + '\n[lint]\nunused-endpoints = "warn"\n')
