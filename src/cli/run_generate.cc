@@ -46,7 +46,8 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     if (&package == &config.packages.back()) memory.extraction_done();
     std::filesystem::path package_dir = config.package_dir(package.ts);
     engine::gen::GenOptions options{config.app_src, package_dir.generic_string()};
-    auto generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads);
+    auto generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads,
+                                            memory.generation_memo(package.ts));
     had_errors = report(root, files, generated.diagnostics, err) || had_errors;
     if (any_error(generated.diagnostics)) {
       err << "skipping write for `" << package.ts << "` due to errors\n";
@@ -67,6 +68,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     memory.keep(std::move(*extraction));
     memory.keep(std::move(generated));
   }
+  memory.retain_packages(config.packages);
   return had_errors;
 }
 

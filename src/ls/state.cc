@@ -183,7 +183,8 @@ PublishList State::rebuild() {
       continue;
     }
     engine::gen::GenOptions options{config_.app_src, package_dir.generic_string()};
-    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads);
+    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads,
+                                                              session_.generation_memo(package.ts));
     std::vector<model::Diagnostic> diagnostics = std::move(extraction->diagnostics);
     for (auto& d : generated.diagnostics) diagnostics.push_back(std::move(d));
     if (any_error(diagnostics) && previous) {
@@ -209,7 +210,7 @@ PublishList State::rebuild() {
   // Every package was extracted: parsed sources none of them found are gone,
   // and so are the scans of packages no longer configured.
   session_.end_round();
-  session_.retain_scans(config_.packages);
+  session_.retain_packages(config_.packages);
   return finish();
 }
 

@@ -339,10 +339,8 @@ const PreparedFile* ParsedFiles::find(const fs::path& path, std::string_view tex
   return &it->second;
 }
 
-void ParsedFiles::retain(const std::set<fs::path>& paths) {
-  std::set<std::string> kept;
-  for (const fs::path& path : paths) kept.insert(normalize(path).native());
-  std::erase_if(files_, [&](const auto& entry) { return !kept.contains(entry.first); });
+void ParsedFiles::retain(const std::set<std::string>& paths) {
+  std::erase_if(files_, [&](const auto& entry) { return !paths.contains(entry.first); });
 }
 
 size_t ModuleMap::PathHash::operator()(const ModulePath& path) const noexcept {
@@ -371,7 +369,7 @@ void ModuleMap::walk_package(const fs::path& workspace_root, const Package& pack
 void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, const ModulePath& module_path,
                           const model::FileProvider& provider, std::vector<model::Diagnostic>& diagnostics) {
   std::string display = display_path(workspace_root, file);
-  fs::path key = normalize(file);
+  std::string key = normalize(file).native();
   if (walking_.count(key) != 0) {
     // A module that includes its own file (or an ancestor's) would recurse
     // forever; the inner inclusion is treated as a missing file.

@@ -159,10 +159,10 @@ class ParsedFiles {
   /// The entry recorded for `path` if it was parsed from exactly `text`, else null.
   const PreparedFile* find(const std::filesystem::path& path, std::string_view text) const;
   size_t size() const { return files_.size(); }
-  /// Drops every entry whose path is not in `paths` (normalised paths), so
-  /// that nothing of a deleted or renamed file outlives the round that no
-  /// longer found it.
-  void retain(const std::set<std::filesystem::path>& paths);
+  /// Drops every entry whose path is not in `paths` (the texts of normalised
+  /// paths), so that nothing of a deleted or renamed file outlives the round
+  /// that no longer found it.
+  void retain(const std::set<std::string>& paths);
 
  private:
   /// Keyed by the normalised path's text: comparing strings is much cheaper
@@ -225,8 +225,10 @@ class ModuleMap {
   std::unordered_map<ModulePath, const ModuleData*, PathHash> by_path_;
   /// Files prepared ahead of the walk, or null.
   const ParsedFiles* parsed_ = nullptr;
-  /// Normalised paths of the files on the current walking chain.
-  std::set<std::filesystem::path> walking_;
+  /// The texts of the normalised paths of the files on the current walking
+  /// chain (a set of paths compared component by component showed in
+  /// profiles).
+  std::set<std::string> walking_;
   /// Module files read so far; bounded so that fan-out cannot explode.
   size_t files_walked_ = 0;
 };

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <cerrno>
 #include <iterator>
 #include <map>
@@ -154,11 +156,37 @@ std::map<std::string, std::vector<const model::Endpoint*>> modules_of(const mode
   return modules;
 }
 
+/// One endpoint's items, lowered and printed on their own.
+GenMemo::Printed print_endpoint(TsLowering& lowering, const model::Endpoint& endpoint) {
+  GenMemo::Printed printed;
+  const size_t diagnostics = lowering.diagnostics().size();
+  std::vector<Item> items;
+  lowering.endpoint_items(endpoint, printed.imports, items);
+  Printer printer;
+  for (const Item& item : items) printer.item(item);
+  printed.text = std::move(printer.out);
+  printed.marks = std::move(printer.marks);
+  printed.diagnostics.assign(lowering.diagnostics().begin() + static_cast<std::ptrdiff_t>(diagnostics),
+                             lowering.diagnostics().end());
+  return printed;
+}
+
+/// Appends `names` to `into`.
+void add_all(NameSet& into, const NameSet& names) { into.insert(names.begin(), names.end()); }
+
+/// One endpoint module: its imports, then each endpoint's printed items in
+/// order. `printed` is parallel to `endpoints`; the lowering already holds
+/// the diagnostics of every endpoint.
 void emit_module(TsLowering& lowering, const std::string& module,
-                 const std::vector<const model::Endpoint*>& endpoints) {
+                 const std::vector<const model::Endpoint*>& endpoints,
+                 const std::vector<const GenMemo::Printed*>& printed) {
   EndpointImports imports;
-  std::vector<Item> body;
-  for (const auto* endpoint : endpoints) lowering.endpoint_items(*endpoint, imports, body);
+  for (const GenMemo::Printed* one : printed) {
+    add_all(imports.runtime_values, one->imports.runtime_values);
+    add_all(imports.runtime_types, one->imports.runtime_types);
+    add_all(imports.compat, one->imports.compat);
+    add_all(imports.schemas, one->imports.schemas);
+  }
   imports.runtime_types.insert("ApiClientError");
   NameSet errors;
   for (const auto* endpoint : endpoints) {
@@ -177,8 +205,22 @@ void emit_module(TsLowering& lowering, const std::string& module,
   items.push_back(import({"ApiConfig"}, "../client"));
   if (!imports.schemas.empty()) items.push_back(import(names_of(imports.schemas), "../schemas"));
   if (!errors.empty()) items.push_back(import(names_of(errors), "../errors"));
-  for (auto& item : body) items.push_back(std::move(item));
-  lowering.emit("endpoints/" + module + ".ts", items);
+  Printer printer;
+  printer.out = kFileHeader;
+  for (const Item& item : items) printer.item(item);
+  // Printed text does not depend on where it lands: each endpoint's text
+  // follows, its marks moved along by the bytes before it.
+  for (const GenMemo::Printed* one : printed) {
+    const uint64_t offset = printer.out.size();
+    auto moved = [offset](uint32_t at) {
+      return static_cast<uint32_t>(std::min<uint64_t>(at + offset, std::numeric_limits<uint32_t>::max()));
+    };
+    printer.out += one->text;
+    for (const PrintedMark& mark : one->marks) {
+      printer.marks.push_back(PrintedMark{mark.symbol, mark.kind, moved(mark.start), moved(mark.end)});
+    }
+  }
+  lowering.emit_printed("endpoints/" + module + ".ts", std::move(printer));
 }
 
 void emit_index(TsLowering& lowering, const std::vector<std::string>& modules) {
@@ -246,29 +288,71 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
          lines + "\n    }\n  },\n  \"include\": [" + include_list + "]\n}\n";
 }
 
-GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
+namespace {
+
+/// Every file but schemas.ts. With `previous` (the printed endpoints of a
+/// generation from the same types, errors and runtime names), an endpoint
+/// that is unchanged is taken over from it (and moved out of it) instead of
+/// being lowered and printed again; with `remember`, every endpoint is
+/// recorded there.
+GenResult generate_rest(const model::Contract& contract, const GenOptions& options, GenMemo::Endpoints* previous,
+                        GenMemo::Endpoints* remember) {
   TsLowering lowering(contract);
-  if (part != GenPart::Rest) {
-    if (part == GenPart::SchemasHead) {
-      emit_schemas_head(lowering);
-    } else {
-      emit_schemas_tail(lowering);
-    }
-    return GenResult{std::move(lowering.package()), std::move(lowering.diagnostics())};
-  }
   emit_errors(lowering);
   emit_client(lowering);
   auto modules = modules_of(contract);
   std::vector<std::string> module_names;
+  GenMemo::Endpoints fresh;  // what this call printed, when nothing remembers it
+  std::deque<GenMemo::Printed> extra;
   for (const auto& [module, endpoints] : modules) {
-    emit_module(lowering, module, endpoints);
     module_names.push_back(module);
+    std::vector<const GenMemo::Printed*> printed;
+    for (const model::Endpoint* endpoint : endpoints) {
+      GenMemo::Endpoints& into = remember ? *remember : fresh;
+      const std::string& key = endpoint->id.str();
+      auto found = previous ? previous->find(key) : GenMemo::Endpoints::iterator();
+      if (previous && found != previous->end() && found->second.endpoint == *endpoint && !into.contains(key)) {
+        auto& diagnostics = lowering.diagnostics();
+        diagnostics.insert(diagnostics.end(), found->second.printed.diagnostics.begin(),
+                           found->second.printed.diagnostics.end());
+        printed.push_back(&into.emplace(key, std::move(found->second)).first->second.printed);
+        continue;
+      }
+      GenMemo::Printed one = print_endpoint(lowering, *endpoint);
+      auto [at, added] = into.try_emplace(key);
+      if (!added) {
+        // Two endpoints of one id (a collision reported elsewhere): the
+        // later one is printed but not remembered.
+        extra.push_back(std::move(one));
+        printed.push_back(&extra.back());
+        continue;
+      }
+      if (remember) at->second.endpoint = *endpoint;
+      at->second.printed = std::move(one);
+      printed.push_back(&at->second.printed);
+    }
+    emit_module(lowering, module, endpoints, printed);
+    fresh.clear();
+    extra.clear();
   }
   emit_index(lowering, module_names);
   auto& package = lowering.package();
   package.files.push_back(GeneratedFile{"package.json", package_json(contract.package.ts_package)});
   package.files.push_back(GeneratedFile{"tsconfig.json", tsconfig_json(contract.package.ts_package, options)});
   return GenResult{std::move(package), std::move(lowering.diagnostics())};
+}
+
+}  // namespace
+
+GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
+  if (part == GenPart::Rest) return generate_rest(contract, options, nullptr, nullptr);
+  TsLowering lowering(contract);
+  if (part == GenPart::SchemasHead) {
+    emit_schemas_head(lowering);
+  } else {
+    emit_schemas_tail(lowering);
+  }
+  return GenResult{std::move(lowering.package()), std::move(lowering.diagnostics())};
 }
 
 namespace {
@@ -307,14 +391,31 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
 
 }  // namespace
 
-GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both) {
+GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both,
+                   GenMemo* memo) {
   GenResult head, tail, rest;
+  GenMemo::Endpoints endpoints;
+  GenMemo::Endpoints* remember = memo ? &endpoints : nullptr;
+  if (memo && memo->head && memo->tail && memo->types == contract.types && memo->errors == contract.errors &&
+      memo->runtime == RuntimeNames::for_contract(contract)) {
+    rest = generate_rest(contract, options, &memo->endpoints, remember);
+    memo->endpoints = std::move(endpoints);
+    return merge_parts(*memo->head, *memo->tail, std::move(rest));
+  }
   run_both(
       [&] {
-        rest = generate_part(contract, options, GenPart::Rest);
+        rest = generate_rest(contract, options, nullptr, remember);
         tail = generate_part(contract, options, GenPart::SchemasTail);
       },
       [&] { head = generate_part(contract, options, GenPart::SchemasHead); });
+  if (memo) {
+    memo->types = contract.types;
+    memo->errors = contract.errors;
+    memo->runtime = RuntimeNames::for_contract(contract);
+    memo->head = head;
+    memo->tail = tail;
+    memo->endpoints = std::move(endpoints);
+  }
   return merge_parts(std::move(head), std::move(tail), std::move(rest));
 }
 

@@ -43,13 +43,49 @@ struct GenResult {
   std::vector<model::Diagnostic> diagnostics;
 };
 
+/// What one package's previous generation read and gave, for a caller that
+/// generates the same package again and again (watch mode, the language
+/// server). schemas.ts depends on the contract's types and errors and on the
+/// names the package gives the runtime's, nothing else; an endpoint's part
+/// of its module file on those and on the endpoint itself. An edit mostly
+/// leaves all of them as they were, so the next generation takes that text
+/// over instead of lowering and printing it again, which is most of
+/// generation.
+struct GenMemo {
+  std::vector<model::TypeDecl> types;
+  std::vector<model::ErrorDecl> errors;
+  RuntimeNames runtime;
+  /// The two parts of schemas.ts as generated from the above; empty before
+  /// the first generation.
+  std::optional<GenResult> head, tail;
+  /// One endpoint's items printed on their own (printed text does not
+  /// depend on where it lands in its file), with their marks counted from
+  /// the start of that text, what they import and the diagnostics lowering
+  /// them gave.
+  struct Printed {
+    std::string text;
+    std::vector<PrintedMark> marks;
+    EndpointImports imports;
+    std::vector<model::Diagnostic> diagnostics;
+  };
+  struct Endpoint {
+    model::Endpoint endpoint;
+    Printed printed;
+  };
+  /// By endpoint id: the endpoints printed from the above.
+  using Endpoints = std::map<std::string, Endpoint>;
+  Endpoints endpoints;
+};
+
 /// Lowers and prints the whole contract, its independent parts (the head of
 /// schemas.ts on one side, the rest and the tail on the other) through
 /// `run_both`. Pure: equal inputs give byte-identical files, however the
 /// parts run. Callers must not write a package whose diagnostics hold an
-/// error.
+/// error. With `memo` (the same package's previous generation), schemas.ts
+/// is taken over when what it depends on is unchanged, and the memo is
+/// brought up to date; the result is the same as without it.
 GenResult generate(const model::Contract& contract, const GenOptions& options,
-                   const base::RunBoth& run_both = base::run_in_turn);
+                   const base::RunBoth& run_both = base::run_in_turn, GenMemo* memo = nullptr);
 
 /// The independent parts of generation.
 enum class GenPart {

@@ -28,6 +28,8 @@ class RuntimeNames {
   /// `name` as an import specifier: "name", or "name as alias".
   std::string specifier(std::string_view name) const;
 
+  bool operator==(const RuntimeNames&) const = default;
+
  private:
   std::map<std::string, std::string, std::less<>> aliases_;
 };

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The `.rs` files below `dir`, normalised and sorted; none when it cannot
-/// be listed.
+/// The `.rs` files below `dir`, normalised and sorted by their text (a
+/// fixed order, and much cheaper to reach than comparing paths component by
+/// component); none when it cannot be listed.
 std::vector<fs::path> rust_files_below(const fs::path& dir) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -35,7 +36,7 @@ std::vector<fs::path> rust_files_below(const fs::path& dir) {
     std::error_code type_ec;
     if (it->path().extension() == ".rs" && it->is_regular_file(type_ec)) files.push_back(normalize(it->path()));
   }
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   return files;
 }
 
@@ -75,14 +76,16 @@ void parse_claimed(Queue& queue) {
 }  // namespace
 
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
-                 extract::ParsedFiles& parsed, Reparse reparse, std::set<fs::path>* listed) {
-  std::set<fs::path> seen;
+                 extract::ParsedFiles& parsed, Reparse reparse, std::set<std::string>* listed) {
+  // Sets of path texts: the paths are normalised, so equal texts are equal
+  // paths, and comparing texts costs a fraction of comparing paths.
+  std::set<std::string> seen;
   Queue queue;
   if (reparse == Reparse::Changed) queue.known = &parsed;
   for (const Package& package : workspace.reachable_packages(cargo_package)) {
     for (fs::path& file : rust_files_below(package.dir / "src")) {
-      if (listed) listed->insert(file);
-      if ((reparse == Reparse::Never && parsed.contains(file)) || !seen.insert(file).second) continue;
+      if (listed) listed->insert(file.native());
+      if ((reparse == Reparse::Never && parsed.contains(file)) || !seen.insert(file.native()).second) continue;
       queue.jobs.push_back(Job{std::move(file), nullptr, {}});
     }
   }

@@ -28,9 +28,10 @@ enum class Reparse {
 /// their text changed), so one map can serve every package of a run, or every
 /// rebuild of a long-lived session. Unreadable files and directories are
 /// skipped: extraction reads and reports them itself. Every source file found
-/// is added to `listed` when given (what a long-lived session keeps).
+/// is added to `listed` when given (what a long-lived session keeps), as the
+/// text of its normalised path.
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
                  extract::ParsedFiles& parsed, Reparse reparse = Reparse::Never,
-                 std::set<std::filesystem::path>* listed = nullptr);
+                 std::set<std::string>* listed = nullptr);
 
 }  // namespace vantrel::engine

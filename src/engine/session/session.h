@@ -40,13 +40,16 @@ struct Session {
   /// language server) rather than one run, during which files do not change.
   bool long_lived = false;
   extract::ParsedFiles parsed;
-  /// The sources that parse-ahead found since `begin_round`.
-  std::set<std::filesystem::path> listed;
+  /// The sources that parse-ahead found since `begin_round`: the texts of
+  /// their normalised paths.
+  std::set<std::string> listed;
   /// The generated files written (or found right) so far, for callers that
   /// write again and again.
   gen::WrittenFiles written;
   /// Per npm package name, the app sources' mentions of its names.
   std::map<std::string, usage::ScanCache> scans;
+  /// Per npm package name, what its last generation read and gave.
+  std::map<std::string, gen::GenMemo> generations;
   std::vector<std::unique_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
   /// Contracts read rather than extracted (the base of a diff).
@@ -57,6 +60,9 @@ struct Session {
   /// What writing a package compares with before it reads the disk: only a
   /// long-lived session remembers the files it wrote.
   gen::WrittenFiles* written_files() { return long_lived ? &written : nullptr; }
+  /// What generating the package `ts` again can take over from its last
+  /// generation: only a long-lived session generates a package twice.
+  gen::GenMemo* generation_memo(const std::string& ts) { return long_lived ? &generations[ts] : nullptr; }
 
   /// Starts a rebuild: frees what the previous round kept for its caller.
   void begin_round() {
@@ -77,14 +83,16 @@ struct Session {
     if (!long_lived) parsed = {};
   }
 
-  /// Forgets the usage scans of every npm package not configured in
-  /// `packages` (one dropped from the configuration would otherwise keep its
-  /// app files' mentions for the session's life).
-  void retain_scans(const std::vector<PackageConfig>& packages) {
-    std::erase_if(scans, [&](const auto& entry) {
+  /// Forgets the usage scans and generations of every npm package not
+  /// configured in `packages` (one dropped from the configuration would
+  /// otherwise keep them for the session's life).
+  void retain_packages(const std::vector<PackageConfig>& packages) {
+    auto unconfigured = [&](const auto& entry) {
       return std::none_of(packages.begin(), packages.end(),
                           [&](const PackageConfig& package) { return package.ts == entry.first; });
-    });
+    };
+    std::erase_if(scans, unconfigured);
+    std::erase_if(generations, unconfigured);
   }
 
   /// Keeps `extraction` (moved in) alive with the rest.

@@ -51,6 +51,45 @@ TEST(Generate, WorkedPackageExample) {
   EXPECT_EQ(generate(acme_contract(), acme_options(), base::run_on_two_threads).package, result.package);
 }
 
+TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
+  // A long-lived caller's sequence of contracts; after each, generating with
+  // the memo must give what generating from scratch gives.
+  model::Contract contract = acme_contract();
+  GenMemo memo;
+  auto step = [&](const char* what) {
+    SCOPED_TRACE(what);
+    GenResult fresh = generate(contract, acme_options());
+    GenResult remembered = generate(contract, acme_options(), base::run_on_two_threads, &memo);
+    EXPECT_EQ(remembered.package, fresh.package);
+    EXPECT_EQ(remembered.diagnostics.size(), fresh.diagnostics.size());
+  };
+  step("first generation");
+  step("nothing changed");
+  ASSERT_FALSE(contract.endpoints.empty());
+  contract.endpoints.front().docs = "Changed docs.";
+  step("an endpoint changed, the types did not");
+  contract.endpoints.push_back(contract.endpoints.front());
+  contract.endpoints.back().ts_name = "againUsers";
+  step("an endpoint added: schemas.ts splits elsewhere");
+  contract.endpoints.push_back(contract.endpoints.front());
+  contract.endpoints.back().ts_name = "listOrders";
+  contract.endpoints.back().ts_module = "orders";
+  step("a second module");
+  contract.endpoints.front().docs = "Changed docs again.";
+  step("one module changed, the other taken over");
+  contract.endpoints.pop_back();
+  step("a module gone");
+  ASSERT_FALSE(contract.types.empty());
+  contract.types.front().docs = "Changed type docs.";
+  step("a type changed");
+  contract.types.push_back(contract.types.front());
+  contract.types.back().ts_name = "Schema";
+  contract.types.back().id = model::SymbolId::from_parts("type", {"acme_api::Schema"});
+  step("a type named like the runtime's Schema: every file aliases it");
+  contract.types.pop_back();
+  step("and gone again");
+}
+
 TEST(RuntimeNames, AliasesOnlyWhatThePackageDeclaresItself) {
   model::Contract c;
   model::TypeDecl schema;
