@@ -12,6 +12,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "engine/extract/extract.h"
@@ -152,17 +155,21 @@ std::array<std::string, 3> endpoint_names(const std::string& ts_name) {
 /// Reports client functions, arguments interfaces and route constants that
 /// take a name their module file already declares or imports.
 void check_module_names(const model::Contract& contract, std::vector<Diagnostic>& diagnostics) {
-  std::map<model::SymbolId, std::string> names;
-  for (const model::TypeDecl& type : contract.types) names.emplace(type.id, type.ts_name);
+  // Sets and counts are hashed: they only answer membership, and every
+  // endpoint of the contract goes through them. The order of the reports
+  // follows the modules and their endpoints.
+  std::unordered_map<std::string_view, std::string_view> names;  // id to TypeScript name
+  for (const model::TypeDecl& type : contract.types) names.emplace(type.id.str(), type.ts_name);
   std::map<std::string, std::vector<const model::Endpoint*>> modules;
   for (const model::Endpoint& endpoint : contract.endpoints) modules[endpoint.ts_module].push_back(&endpoint);
+  std::vector<model::SymbolId> ids;
   for (const auto& [module, endpoints] : modules) {
-    std::set<std::string> imported = {"ApiConfig"};
+    std::unordered_set<std::string> imported = {"ApiConfig"};
     for (const model::Endpoint* endpoint : endpoints) {
-      std::vector<model::SymbolId> ids;
+      ids.clear();
       collect_endpoint(*endpoint, ids);
       for (const model::SymbolId& id : ids) {
-        if (auto found = names.find(id); found != names.end()) imported.insert(found->second);
+        if (auto found = names.find(id.str()); found != names.end()) imported.emplace(found->second);
       }
       for (const model::ErrorRef& error : endpoint->errors) {
         imported.insert(error.name);
@@ -171,8 +178,8 @@ void check_module_names(const model::Contract& contract, std::vector<Diagnostic>
     }
     // Two endpoints with one client function name are the collision check's
     // to report; their names count once here.
-    std::set<std::string> functions;
-    std::map<std::string, int> declared;
+    std::unordered_set<std::string_view> functions;
+    std::unordered_map<std::string, int> declared;
     for (const model::Endpoint* endpoint : endpoints) {
       if (!functions.insert(endpoint->ts_name).second) continue;
       for (const std::string& name : endpoint_names(endpoint->ts_name)) ++declared[name];

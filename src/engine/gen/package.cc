@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
-#include <limits>
 #include <cerrno>
+#include <deque>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -295,9 +295,9 @@ namespace {
 /// that is unchanged is taken over from it (and moved out of it) instead of
 /// being lowered and printed again; with `remember`, every endpoint is
 /// recorded there.
-GenResult generate_rest(const model::Contract& contract, const GenOptions& options, GenMemo::Endpoints* previous,
-                        GenMemo::Endpoints* remember) {
-  TsLowering lowering(contract);
+GenResult generate_rest(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
+                        GenMemo::Endpoints* previous, GenMemo::Endpoints* remember) {
+  TsLowering lowering(contract, runtime);
   emit_errors(lowering);
   emit_client(lowering);
   auto modules = modules_of(contract);
@@ -321,8 +321,7 @@ GenResult generate_rest(const model::Contract& contract, const GenOptions& optio
       GenMemo::Printed one = print_endpoint(lowering, *endpoint);
       auto [at, added] = into.try_emplace(key);
       if (!added) {
-        // Two endpoints of one id (a collision reported elsewhere): the
-        // later one is printed but not remembered.
+        // A second endpoint of the same id is printed but not remembered.
         extra.push_back(std::move(one));
         printed.push_back(&extra.back());
         continue;
@@ -342,17 +341,23 @@ GenResult generate_rest(const model::Contract& contract, const GenOptions& optio
   return GenResult{std::move(package), std::move(lowering.diagnostics())};
 }
 
-}  // namespace
-
-GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
-  if (part == GenPart::Rest) return generate_rest(contract, options, nullptr, nullptr);
-  TsLowering lowering(contract);
+/// The head or the tail of schemas.ts.
+GenResult schemas_part(const model::Contract& contract, const RuntimeNames& runtime, GenPart part) {
+  TsLowering lowering(contract, runtime);
   if (part == GenPart::SchemasHead) {
     emit_schemas_head(lowering);
   } else {
     emit_schemas_tail(lowering);
   }
   return GenResult{std::move(lowering.package()), std::move(lowering.diagnostics())};
+}
+
+}  // namespace
+
+GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
+  RuntimeNames runtime = RuntimeNames::for_contract(contract);
+  if (part == GenPart::Rest) return generate_rest(contract, runtime, options, nullptr, nullptr);
+  return schemas_part(contract, runtime, part);
 }
 
 namespace {
@@ -393,25 +398,27 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
 
 GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both,
                    GenMemo* memo) {
+  // Every part names the runtime's exports alike; they are worked out once.
+  RuntimeNames runtime = RuntimeNames::for_contract(contract);
   GenResult head, tail, rest;
   GenMemo::Endpoints endpoints;
   GenMemo::Endpoints* remember = memo ? &endpoints : nullptr;
   if (memo && memo->head && memo->tail && memo->types == contract.types && memo->errors == contract.errors &&
-      memo->runtime == RuntimeNames::for_contract(contract)) {
-    rest = generate_rest(contract, options, &memo->endpoints, remember);
+      memo->runtime == runtime) {
+    rest = generate_rest(contract, runtime, options, &memo->endpoints, remember);
     memo->endpoints = std::move(endpoints);
     return merge_parts(*memo->head, *memo->tail, std::move(rest));
   }
   run_both(
       [&] {
-        rest = generate_rest(contract, options, nullptr, remember);
-        tail = generate_part(contract, options, GenPart::SchemasTail);
+        rest = generate_rest(contract, runtime, options, nullptr, remember);
+        tail = schemas_part(contract, runtime, GenPart::SchemasTail);
       },
-      [&] { head = generate_part(contract, options, GenPart::SchemasHead); });
+      [&] { head = schemas_part(contract, runtime, GenPart::SchemasHead); });
   if (memo) {
     memo->types = contract.types;
     memo->errors = contract.errors;
-    memo->runtime = RuntimeNames::for_contract(contract);
+    memo->runtime = std::move(runtime);
     memo->head = head;
     memo->tail = tail;
     memo->endpoints = std::move(endpoints);
