@@ -49,9 +49,9 @@ void collect(const std::vector<rustsyn::Item>& items, size_t depth, std::vector<
 
 }  // namespace
 
-std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items, size_t depth) {
+std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items) {
   std::vector<uint32_t> out;
-  collect(items, depth, out);
+  collect(items, 0, out);
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -15,11 +15,11 @@
 
 namespace vantrel::engine::extract {
 
-/// The nodes among `items` (a file's or an inline module's, `depth` modules
-/// below the file's root) whose descendants nothing reads, in ascending
-/// order. It follows the rules of `prepare_module`: what that function keeps
-/// of a module, and what `read_item_syntax` reads of an item, is never here.
-std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items, size_t depth = 0);
+/// The nodes among a file's `items` (and those of its inline modules) whose
+/// descendants nothing reads, in ascending order. It follows the rules of
+/// `prepare_module`: what that function keeps of a module, and what
+/// `read_item_syntax` reads of an item, is never here.
+std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items);
 
 /// `tree` without the descendants of `unread` when they are a large enough
 /// share of its nodes to be worth a copy (an eighth); otherwise `tree`

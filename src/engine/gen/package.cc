@@ -290,11 +290,11 @@ std::string tsconfig_json(const std::string& ts_package, const GenOptions& optio
 
 namespace {
 
-/// Every file but schemas.ts. With `previous` (the printed endpoints of a
-/// generation from the same types, errors and runtime names), an endpoint
-/// that is unchanged is taken over from it (and moved out of it) instead of
-/// being lowered and printed again; with `remember`, every endpoint is
-/// recorded there.
+/// Every file but schemas.ts. With `remember`, every endpoint is recorded
+/// there; with `previous` as well (the printed endpoints of a generation from
+/// the same types, errors and runtime names), an endpoint that is unchanged
+/// is taken over from it (and moved out of it) instead of being lowered and
+/// printed again.
 GenResult generate_rest(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
                         GenMemo::Endpoints* previous, GenMemo::Endpoints* remember) {
   TsLowering lowering(contract, runtime);
@@ -302,37 +302,38 @@ GenResult generate_rest(const model::Contract& contract, const RuntimeNames& run
   emit_client(lowering);
   auto modules = modules_of(contract);
   std::vector<std::string> module_names;
-  GenMemo::Endpoints fresh;  // what this call printed, when nothing remembers it
-  std::deque<GenMemo::Printed> extra;
+  std::deque<GenMemo::Printed> unremembered;  // printed for one module only
   for (const auto& [module, endpoints] : modules) {
     module_names.push_back(module);
     std::vector<const GenMemo::Printed*> printed;
     for (const model::Endpoint* endpoint : endpoints) {
-      GenMemo::Endpoints& into = remember ? *remember : fresh;
       const std::string& key = endpoint->id.str();
-      auto found = previous ? previous->find(key) : GenMemo::Endpoints::iterator();
-      if (previous && found != previous->end() && found->second.endpoint == *endpoint && !into.contains(key)) {
-        auto& diagnostics = lowering.diagnostics();
-        diagnostics.insert(diagnostics.end(), found->second.printed.diagnostics.begin(),
-                           found->second.printed.diagnostics.end());
-        printed.push_back(&into.emplace(key, std::move(found->second)).first->second.printed);
-        continue;
+      // A second endpoint of the same id is printed, neither taken over nor
+      // remembered.
+      const bool remembered = remember && !remember->contains(key);
+      if (remembered && previous) {
+        auto found = previous->find(key);
+        if (found != previous->end() && found->second.endpoint == *endpoint) {
+          auto& diagnostics = lowering.diagnostics();
+          diagnostics.insert(diagnostics.end(), found->second.printed.diagnostics.begin(),
+                             found->second.printed.diagnostics.end());
+          printed.push_back(&remember->emplace(key, std::move(found->second)).first->second.printed);
+          continue;
+        }
       }
-      GenMemo::Printed one = print_endpoint(lowering, *endpoint);
-      auto [at, added] = into.try_emplace(key);
-      if (!added) {
-        // A second endpoint of the same id is printed but not remembered.
-        extra.push_back(std::move(one));
-        printed.push_back(&extra.back());
-        continue;
+      GenMemo::Printed* slot = nullptr;
+      if (remembered) {
+        GenMemo::Endpoint& entry = (*remember)[key];
+        entry.endpoint = *endpoint;
+        slot = &entry.printed;
+      } else {
+        slot = &unremembered.emplace_back();
       }
-      if (remember) at->second.endpoint = *endpoint;
-      at->second.printed = std::move(one);
-      printed.push_back(&at->second.printed);
+      *slot = print_endpoint(lowering, *endpoint);
+      printed.push_back(slot);
     }
     emit_module(lowering, module, endpoints, printed);
-    fresh.clear();
-    extra.clear();
+    unremembered.clear();
   }
   emit_index(lowering, module_names);
   auto& package = lowering.package();
