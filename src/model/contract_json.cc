@@ -122,6 +122,13 @@ void write_type_expr(PrettyWriter& w, const TypeExpr& ty) {
       });
     }
     void operator()(ExternalType e) const { write_tagged(w, "External", [&] { w.string(external_type_name(e)); }); }
+    void operator()(const TypeExpr::Tuple& t) const {
+      write_tagged(w, "Tuple", [&] {
+        w.begin_array();
+        for (const TypeExpr& element : t.elements) write_type_expr(w, element);
+        w.end_array();
+      });
+    }
   };
   std::visit(Visitor{w}, ty.value);
 }
@@ -133,6 +140,7 @@ void write_value(PrettyWriter& w, uint32_t n) { w.number(n); }
 void write_value(PrettyWriter& w, uint16_t n) { w.number(n); }
 void write_value(PrettyWriter& w, bool b) { w.boolean(b); }
 void write_value(PrettyWriter& w, Optionality o) { w.string(optionality_name(o)); }
+void write_value(PrettyWriter& w, VariantKind k) { w.string(variant_kind_name(k)); }
 void write_value(PrettyWriter& w, Transport t) { w.string(transport_name(t)); }
 void write_value(PrettyWriter& w, HttpMethod m) { w.string(http_method_name(m)); }
 void write_value(PrettyWriter& w, const TypeExpr& ty) { write_type_expr(w, ty); }
@@ -168,6 +176,26 @@ void write_value(PrettyWriter& w, const R& record) {
   w.end_object();
 }
 
+/// "External", "Untagged", {"Internal": {"tag": ...}} or {"Adjacent": {"tag": ..., "content": ...}}.
+void write_enum_repr(PrettyWriter& w, const EnumRepr& repr) {
+  switch (repr.kind) {
+    case EnumRepr::Kind::External: return w.string("External");
+    case EnumRepr::Kind::Untagged: return w.string("Untagged");
+    case EnumRepr::Kind::Internal:
+    case EnumRepr::Kind::Adjacent:
+      write_tagged(w, repr.kind == EnumRepr::Kind::Internal ? "Internal" : "Adjacent", [&] {
+        w.begin_object();
+        w.key("tag");
+        w.string(repr.tag);
+        if (repr.kind == EnumRepr::Kind::Adjacent) {
+          w.key("content");
+          w.string(repr.content);
+        }
+        w.end_object();
+      });
+  }
+}
+
 void write_value(PrettyWriter& w, const TypeShape& shape) {
   struct Visitor {
     PrettyWriter& w;
@@ -184,11 +212,25 @@ void write_value(PrettyWriter& w, const TypeShape& shape) {
         w.begin_object();
         w.key("variants");
         write_value(w, e.variants);
+        // Written only where it is not the default, so contracts of enums
+        // tagged "_tag" read as they always did.
+        if (e.repr != EnumRepr{}) {
+          w.key("repr");
+          write_enum_repr(w, e.repr);
+        }
         w.end_object();
       });
     }
     void operator()(const TypeShape::Newtype& n) const {
       write_tagged(w, "Newtype", [&] { write_type_expr(w, n.inner); });
+    }
+    void operator()(const TypeShape::Tuple& t) const {
+      write_tagged(w, "Tuple", [&] {
+        w.begin_object();
+        w.key("elements");
+        write_value(w, t.elements);
+        w.end_object();
+      });
     }
   };
   std::visit(Visitor{w}, shape.value);

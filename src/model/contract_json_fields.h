@@ -69,7 +69,7 @@ template <>
 struct Keys<Field> {
   static constexpr auto kKeys =
       std::tuple{key("id", &Field::id),   key("rust_name", &Field::rust_name),
-                 key("wire_name", &Field::wire_name), key("ty", &Field::ty),
+                 key("wire_name", &Field::wire_name), key("de_name", &Field::de_name), key("ty", &Field::ty),
                  key("optionality", &Field::optionality), key("docs", &Field::docs),
                  key("spans", &Field::spans)};
 };
@@ -77,9 +77,16 @@ struct Keys<Field> {
 template <>
 struct Keys<EnumVariant> {
   static constexpr auto kKeys =
-      std::tuple{key("id", &EnumVariant::id),         key("rust_name", &EnumVariant::rust_name),
-                 key("wire_name", &EnumVariant::wire_name), key("fields", &EnumVariant::fields),
-                 key("docs", &EnumVariant::docs),     key("spans", &EnumVariant::spans)};
+      std::tuple{key("id", &EnumVariant::id),
+                 key("rust_name", &EnumVariant::rust_name),
+                 key("wire_name", &EnumVariant::wire_name),
+                 key("de_name", &EnumVariant::de_name),
+                 key_omitted_when_default("aliases", &EnumVariant::aliases),
+                 key("kind", &EnumVariant::kind),
+                 key("fields", &EnumVariant::fields),
+                 key_omitted_when_default("elements", &EnumVariant::elements),
+                 key("docs", &EnumVariant::docs),
+                 key("spans", &EnumVariant::spans)};
 };
 
 template <>

@@ -205,6 +205,9 @@ void read_value(Reader& r, const Json& j, const Path& path, bool& out) { out = r
 void read_value(Reader& r, const Json& j, const Path& path, Optionality& out) {
   out = read_enum<kOptionalities, optionality_name>(r, j, path);
 }
+void read_value(Reader& r, const Json& j, const Path& path, VariantKind& out) {
+  out = read_enum<kVariantKinds, variant_kind_name>(r, j, path);
+}
 void read_value(Reader& r, const Json& j, const Path& path, Transport& out) {
   out = read_enum<kTransports, transport_name>(r, j, path);
 }
@@ -274,7 +277,24 @@ TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path) {
     TypeExpr key = r.field(payload, "key", inner, read_type_expr);
     return TypeExpr::map(std::move(key), r.field(payload, "value", inner, read_type_expr));
   }
+  if (tag == "Tuple") return TypeExpr::tuple(read_as<std::vector<TypeExpr>>(r, payload, inner));
   r.fail(path, "unknown variant \"" + std::string(tag) + "\"");
+  return {};
+}
+
+EnumRepr read_enum_repr(Reader& r, const Json& j, const Path& path) {
+  if (is_string(j, "External")) return EnumRepr::external();
+  if (is_string(j, "Untagged")) return EnumRepr::untagged();
+  std::string_view tag;
+  const Json* payload = only_member(j, &tag);
+  if (payload && (tag == "Internal" || tag == "Adjacent")) {
+    Path inner = path.member(tag);
+    EnumRepr repr{tag == "Internal" ? EnumRepr::Kind::Internal : EnumRepr::Kind::Adjacent,
+                  r.field(*payload, "tag", inner, read_string), ""};
+    if (repr.kind == EnumRepr::Kind::Adjacent) repr.content = r.field(*payload, "content", inner, read_string);
+    return repr;
+  }
+  r.fail(path, "expected \"External\", \"Untagged\", {\"Internal\": ...} or {\"Adjacent\": ...}");
   return {};
 }
 
@@ -286,9 +306,14 @@ TypeShape read_type_shape(Reader& r, const Json& j, const Path& path) {
   Path inner = path.member(tag);
   if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_as<std::vector<Field>>)}};
   if (tag == "Enum") {
-    return TypeShape{TypeShape::Enum{r.field(payload, "variants", inner, read_as<std::vector<EnumVariant>>)}};
+    TypeShape::Enum shape{r.field(payload, "variants", inner, read_as<std::vector<EnumVariant>>), {}};
+    shape.repr = r.optional_field(payload, "repr", inner, read_enum_repr).value_or(EnumRepr{});
+    return TypeShape{std::move(shape)};
   }
   if (tag == "Newtype") return TypeShape{TypeShape::Newtype{read_type_expr(r, payload, inner)}};
+  if (tag == "Tuple") {
+    return TypeShape{TypeShape::Tuple{r.field(payload, "elements", inner, read_as<std::vector<TypeExpr>>)}};
+  }
   r.fail(path, "unknown variant \"" + std::string(tag) + "\"");
   return {};
 }

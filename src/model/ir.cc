@@ -111,6 +111,16 @@ std::string_view external_type_name(ExternalType e) {
   return "";
 }
 
+std::string_view variant_kind_name(VariantKind k) {
+  switch (k) {
+    case VariantKind::Unit: return "Unit";
+    case VariantKind::Struct: return "Struct";
+    case VariantKind::Newtype: return "Newtype";
+    case VariantKind::Tuple: return "Tuple";
+  }
+  return "";
+}
+
 std::string_view optionality_name(Optionality o) {
   switch (o) {
     case Optionality::Required: return "Required";

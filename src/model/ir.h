@@ -137,8 +137,14 @@ struct TypeExpr {
     Box<TypeExpr> value;
     bool operator==(const Map&) const = default;
   };
+  /// A Rust tuple type, which serde writes as an array of its elements. The
+  /// empty tuple is Rust's `()`, which serde writes as null.
+  struct Tuple {
+    std::vector<TypeExpr> elements;
+    bool operator==(const Tuple&) const = default;
+  };
   /// Alternatives in the format's variant order.
-  using Value = std::variant<Primitive, Named, Option, List, Map, ExternalType>;
+  using Value = std::variant<Primitive, Named, Option, List, Map, ExternalType, Tuple>;
 
   Value value;
 
@@ -150,6 +156,7 @@ struct TypeExpr {
     return TypeExpr{Map{Box<TypeExpr>(std::move(key)), Box<TypeExpr>(std::move(value))}};
   }
   static TypeExpr external(ExternalType e) { return TypeExpr{e}; }
+  static TypeExpr tuple(std::vector<TypeExpr> elements) { return TypeExpr{Tuple{std::move(elements)}}; }
 
   bool operator==(const TypeExpr&) const = default;
 };
@@ -157,7 +164,10 @@ struct TypeExpr {
 struct Field {
   SymbolId id;
   std::string rust_name;
-  std::string wire_name;  ///< the JSON property name after renaming
+  std::string wire_name;  ///< the JSON property name after renaming, as serde writes it
+  /// The name serde reads, where `rename(deserialize = ...)` or a split
+  /// `rename_all` makes it differ from `wire_name`: what a client sends.
+  std::optional<std::string> de_name;
   TypeExpr ty;
   Optionality optionality = Optionality::Required;
   std::optional<std::string> docs;
@@ -166,15 +176,55 @@ struct Field {
   bool operator==(const Field&) const = default;
 };
 
+/// What a variant holds, which decides what serde writes for it.
+enum class VariantKind { Unit, Struct, Newtype, Tuple };
+inline constexpr std::array kVariantKinds = {VariantKind::Unit, VariantKind::Struct, VariantKind::Newtype,
+                                             VariantKind::Tuple};
+std::string_view variant_kind_name(VariantKind k);
+
 struct EnumVariant {
   SymbolId id;
   std::string rust_name;
-  std::string wire_name;  ///< the tag value on the wire
-  std::vector<Field> fields;  ///< empty for a unit variant
+  std::string wire_name;  ///< the variant's name on the wire, as serde writes it
+  /// The name serde reads where it differs from `wire_name` (see Field).
+  std::optional<std::string> de_name;
+  /// Further names serde accepts when it reads the variant (`alias`).
+  std::vector<std::string> aliases;
+  /// Set only where `fields` cannot tell: a variant without fields is a unit
+  /// variant and one with fields a struct variant unless this says otherwise
+  /// (`V {}`, `V(T)`, `V(A, B)`, `V()`). Use `kind_of`.
+  std::optional<VariantKind> kind;
+  std::vector<Field> fields;  ///< the named fields of a struct variant
+  std::vector<TypeExpr> elements;  ///< the payload of a newtype or tuple variant
   std::optional<std::string> docs;
   DeclSpans spans;
 
   bool operator==(const EnumVariant&) const = default;
+};
+
+/// What `variant` holds.
+inline VariantKind kind_of(const EnumVariant& variant) {
+  if (variant.kind) return *variant.kind;
+  return variant.fields.empty() ? VariantKind::Unit : VariantKind::Struct;
+}
+
+/// How serde writes an enum's variants. An enum without serde attributes is
+/// externally tagged; `Internal` with the tag "_tag" is the representation
+/// that API errors use and the default of the format.
+struct EnumRepr {
+  enum class Kind { External, Internal, Adjacent, Untagged };
+  Kind kind = Kind::Internal;
+  std::string tag = "_tag";  ///< Internal and Adjacent
+  std::string content;       ///< Adjacent
+
+  static EnumRepr external() { return EnumRepr{Kind::External, "", ""}; }
+  static EnumRepr untagged() { return EnumRepr{Kind::Untagged, "", ""}; }
+  static EnumRepr internal(std::string tag) { return EnumRepr{Kind::Internal, std::move(tag), ""}; }
+  static EnumRepr adjacent(std::string tag, std::string content) {
+    return EnumRepr{Kind::Adjacent, std::move(tag), std::move(content)};
+  }
+
+  bool operator==(const EnumRepr&) const = default;
 };
 
 struct TypeShape {
@@ -184,14 +234,22 @@ struct TypeShape {
   };
   struct Enum {
     std::vector<EnumVariant> variants;
+    EnumRepr repr;
     bool operator==(const Enum&) const = default;
   };
   /// The inner type of a single-field tuple struct or a transparent struct.
+  /// A unit struct is a newtype of `()`: serde writes it as null.
   struct Newtype {
     TypeExpr inner;
     bool operator==(const Newtype&) const = default;
   };
-  using Value = std::variant<Struct, Enum, Newtype>;
+  /// A tuple struct of any other arity, which serde writes as an array (an
+  /// empty one for `struct S();`).
+  struct Tuple {
+    std::vector<TypeExpr> elements;
+    bool operator==(const Tuple&) const = default;
+  };
+  using Value = std::variant<Struct, Enum, Newtype, Tuple>;
 
   Value value;
 
@@ -346,6 +404,41 @@ struct Contract {
 
   bool operator==(const Contract&) const = default;
 };
+
+/// Calls `f` on each type expression directly inside `ty`: the element of an
+/// option or list, a map's key then value, a tuple's elements in order.
+template <class F>
+void for_each_child(const TypeExpr& ty, F&& f) {
+  if (const auto* option = std::get_if<TypeExpr::Option>(&ty.value)) {
+    f(*option->inner);
+  } else if (const auto* list = std::get_if<TypeExpr::List>(&ty.value)) {
+    f(*list->inner);
+  } else if (const auto* map = std::get_if<TypeExpr::Map>(&ty.value)) {
+    f(*map->key);
+    f(*map->value);
+  } else if (const auto* tuple = std::get_if<TypeExpr::Tuple>(&ty.value)) {
+    for (const TypeExpr& element : tuple->elements) f(element);
+  }
+}
+
+/// Calls `f` on each type expression a declaration's shape holds, in
+/// declaration order: field types, each variant's field types and payload,
+/// a newtype's inner type, a tuple's elements.
+template <class F>
+void for_each_shape_type(const TypeShape& shape, F&& f) {
+  if (const auto* s = std::get_if<TypeShape::Struct>(&shape.value)) {
+    for (const Field& field : s->fields) f(field.ty);
+  } else if (const auto* e = std::get_if<TypeShape::Enum>(&shape.value)) {
+    for (const EnumVariant& variant : e->variants) {
+      for (const Field& field : variant.fields) f(field.ty);
+      for (const TypeExpr& element : variant.elements) f(element);
+    }
+  } else if (const auto* n = std::get_if<TypeShape::Newtype>(&shape.value)) {
+    f(n->inner);
+  } else if (const auto* t = std::get_if<TypeShape::Tuple>(&shape.value)) {
+    for (const TypeExpr& element : t->elements) f(element);
+  }
+}
 
 }  // namespace vantrel::model
 

@@ -9,12 +9,15 @@
 namespace vantrel::syntax {
 namespace {
 
-constexpr std::array<std::pair<RenameRule, std::string_view>, 5> kRuleNames = {{
+constexpr std::array<std::pair<RenameRule, std::string_view>, 8> kRuleNames = {{
     {RenameRule::CamelCase, "camelCase"},
     {RenameRule::PascalCase, "PascalCase"},
     {RenameRule::SnakeCase, "snake_case"},
     {RenameRule::KebabCase, "kebab-case"},
     {RenameRule::ScreamingSnakeCase, "SCREAMING_SNAKE_CASE"},
+    {RenameRule::LowerCase, "lowercase"},
+    {RenameRule::UpperCase, "UPPERCASE"},
+    {RenameRule::ScreamingKebabCase, "SCREAMING-KEBAB-CASE"},
 }};
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -103,6 +106,12 @@ std::string apply_rename_rule(std::string_view text, std::optional<RenameRule> r
       return ascii_lowered(join(split_words(text), "-"));
     case RenameRule::ScreamingSnakeCase:
       return ascii_uppered(join(split_words(text), "_"));
+    case RenameRule::LowerCase:
+      return ascii_lowered(join(split_words(text), ""));
+    case RenameRule::UpperCase:
+      return ascii_uppered(join(split_words(text), ""));
+    case RenameRule::ScreamingKebabCase:
+      return ascii_uppered(join(split_words(text), "-"));
   }
   return std::string(text);
 }
@@ -169,9 +178,13 @@ std::string serde_field_name(std::string_view field, std::optional<RenameRule> r
   if (!rule) return std::string(field);
   switch (*rule) {
     case RenameRule::SnakeCase:
+    case RenameRule::LowerCase:
       return std::string(field);
     case RenameRule::ScreamingSnakeCase:
+    case RenameRule::UpperCase:
       return ascii_uppered(std::string(field));
+    case RenameRule::ScreamingKebabCase:
+      return replaced(ascii_uppered(std::string(field)), '_', '-');
     case RenameRule::KebabCase:
       return replaced(std::string(field), '_', '-');
     case RenameRule::PascalCase:
@@ -195,6 +208,12 @@ std::string serde_variant_name(std::string_view variant, std::optional<RenameRul
       return replaced(serde_snake_variant(variant), '_', '-');
     case RenameRule::ScreamingSnakeCase:
       return ascii_uppered(serde_snake_variant(variant));
+    case RenameRule::LowerCase:
+      return ascii_lowered(std::string(variant));
+    case RenameRule::UpperCase:
+      return ascii_uppered(std::string(variant));
+    case RenameRule::ScreamingKebabCase:
+      return replaced(ascii_uppered(serde_snake_variant(variant)), '_', '-');
   }
   return std::string(variant);
 }

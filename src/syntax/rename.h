@@ -13,8 +13,26 @@
 
 namespace vantrel::syntax {
 
-/// The `rename_all` rules that generated schemas can follow.
-enum class RenameRule { CamelCase, PascalCase, SnakeCase, KebabCase, ScreamingSnakeCase };
+/// serde's `rename_all` rules.
+enum class RenameRule {
+  CamelCase,
+  PascalCase,
+  SnakeCase,
+  KebabCase,
+  ScreamingSnakeCase,
+  LowerCase,
+  UpperCase,
+  ScreamingKebabCase
+};
+
+/// The rules for writing and for reading, which serde lets differ
+/// (`rename_all(serialize = "...", deserialize = "...")`).
+struct RenameRules {
+  std::optional<RenameRule> serialize;
+  std::optional<RenameRule> deserialize;
+
+  bool operator==(const RenameRules&) const = default;
+};
 
 /// The rule's name as written in `rename_all = "..."`.
 std::string_view rename_rule_name(RenameRule rule);
@@ -44,18 +62,21 @@ std::string apply_rename_rule(std::string_view text, std::optional<RenameRule> r
 
 /// The wire name serde gives the field `field` under `rule` (without a rule,
 /// `field` unchanged). serde assumes a snake_case field and converts it
-/// character by character: snake_case keeps it, SCREAMING_SNAKE_CASE only
-/// upper-cases it, kebab-case only replaces "_" with "-", PascalCase drops
+/// character by character: snake_case and lowercase keep it,
+/// SCREAMING_SNAKE_CASE and UPPERCASE only upper-case it, kebab-case only
+/// replaces "_" with "-" (SCREAMING-KEBAB-CASE upper-cases too), PascalCase drops
 /// each "_" and upper-cases the character after it (and the first), and
 /// camelCase is PascalCase with the first character lower-cased.
 std::string serde_field_name(std::string_view field, std::optional<RenameRule> rule);
 
 /// The wire name serde gives the variant `variant` under `rule` (without a
 /// rule, `variant` unchanged). serde assumes a PascalCase variant: PascalCase
-/// keeps it, camelCase lower-cases its first character, snake_case puts "_"
+/// keeps it, lowercase and UPPERCASE change the case of every ASCII letter,
+/// camelCase lower-cases its first character, snake_case puts "_"
 /// before every capital after the first and lower-cases the capitals (existing
 /// underscores stay), kebab-case is snake_case with "_" replaced by "-", and
-/// SCREAMING_SNAKE_CASE is snake_case upper-cased.
+/// SCREAMING_SNAKE_CASE is snake_case upper-cased (SCREAMING-KEBAB-CASE
+/// then replaces "_" with "-").
 std::string serde_variant_name(std::string_view variant, std::optional<RenameRule> rule);
 
 }  // namespace vantrel::syntax

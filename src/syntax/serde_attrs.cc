@@ -11,15 +11,7 @@ namespace {
 using rustsyn::TokenCursor;
 using Status = base::Result<base::Unit, SynError>;
 
-constexpr std::string_view kRenameSplit =
-    "serde rename with separate serialize/deserialize names is not supported by vantrel; use rename = \"...\" "
-    "for one wire name";
-constexpr std::string_view kContent =
-    "serde content is not supported by vantrel; generated API enums use internally tagged #[serde(tag = "
-    "\"_tag\")] shapes";
-constexpr std::string_view kUntagged =
-    "serde untagged enums are not supported by vantrel because generated schemas require an explicit _tag "
-    "discriminator";
+constexpr std::string_view kRenameSplitKey = "expected `serialize` or `deserialize`";
 constexpr std::string_view kFlatten =
     "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
     "explicit shape";
@@ -89,6 +81,31 @@ Status set_rule(TokenCursor& cursor, std::optional<RenameRule>& slot) {
   return base::Unit{};
 }
 
+/// The `(serialize = "...", deserialize = "...")` form of `rename`,
+/// `rename_all` and `rename_all_fields`: each side read by `set` into its
+/// own slot; either may be missing, as serde allows.
+template <class Slot, class Set>
+Status set_split(TokenCursor& cursor, Slot& serialize, Slot& deserialize, Set set) {
+  auto group = cursor.expect_group(rustsyn::Delimiter::Paren);
+  if (!group.ok()) return base::err(std::move(group.error()));
+  TokenCursor inner = std::move(*group);
+  while (!inner.at_end()) {
+    auto side = inner.expect_ident();
+    if (!side.ok()) return base::err(std::move(side.error()));
+    Slot* slot = side->text == "serialize" ? &serialize : side->text == "deserialize" ? &deserialize : nullptr;
+    if (!slot) return fail(kRenameSplitKey, side->range);
+    if (Status status = set(inner, *slot); !status.ok()) return status;
+    if (inner.at_end()) break;
+    if (auto comma = inner.expect_punct(","); !comma.ok()) return base::err(std::move(comma.error()));
+  }
+  return base::Unit{};
+}
+
+bool at_group(const TokenCursor& cursor) {
+  const rustsyn::Token* t = cursor.peek();
+  return t && t->kind == rustsyn::TokenKind::Group;
+}
+
 /// One entry `key` or `key = "value"`, applied to `out`.
 Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
   size_t first = cursor.position_index();
@@ -98,15 +115,26 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
   Range entry = entry_range(cursor, first);
 
   if (key == "rename") {
-    const rustsyn::Token* t = cursor.peek();
-    if (t && t->kind == rustsyn::TokenKind::Group) return fail(kRenameSplit, entry);
-    return set_str(cursor, out.rename);
+    if (at_group(cursor)) return set_split(cursor, out.rename, out.rename_de, set_str);
+    if (Status status = set_str(cursor, out.rename); !status.ok()) return status;
+    out.rename_de = out.rename;
+    return base::Unit{};
   }
-  if (key == "rename_all") return set_rule(cursor, out.rename_all);
-  if (key == "rename_all_fields") return set_rule(cursor, out.rename_all_fields);
+  if (key == "rename_all" || key == "rename_all_fields") {
+    bool fields = key == "rename_all_fields";
+    auto& serialize = fields ? out.rename_all_fields : out.rename_all;
+    auto& deserialize = fields ? out.rename_all_fields_de : out.rename_all_de;
+    if (at_group(cursor)) return set_split(cursor, serialize, deserialize, set_rule);
+    if (Status status = set_rule(cursor, serialize); !status.ok()) return status;
+    deserialize = serialize;
+    return base::Unit{};
+  }
   if (key == "tag") return set_str(cursor, out.tag);
-  if (key == "content") return fail(kContent, entry);
-  if (key == "untagged") return fail(kUntagged, entry);
+  if (key == "content") return set_str(cursor, out.content);
+  if (key == "untagged") {
+    out.untagged = true;
+    return base::Unit{};
+  }
   if (key == "flatten") return fail(kFlatten, entry);
   if (key == "default") {
     out.use_default = true;
@@ -172,7 +200,11 @@ base::Result<SerdeAttrs, SynError> SerdeAttrs::from_attrs(const std::vector<rust
 
 Status validate_field(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.tag) return fail_labeled(label, " fields cannot use serde tag", at);
-  if (a.rename_all || a.rename_all_fields) return fail_labeled(label, " fields cannot use serde rename_all attributes", at);
+  if (a.has_rename_all() || a.has_rename_all_fields()) {
+    return fail_labeled(label, " fields cannot use serde rename_all attributes", at);
+  }
+  if (a.content) return fail_labeled(label, " fields cannot use serde content", at);
+  if (a.untagged) return fail_labeled(label, " fields cannot use serde untagged", at);
   if (a.transparent) return fail_labeled(label, " fields cannot use serde transparent", at);
   if (a.deny_unknown_fields) return fail_labeled(label, " fields cannot use serde deny_unknown_fields", at);
   return base::Unit{};
@@ -180,7 +212,15 @@ Status validate_field(const SerdeAttrs& a, std::string_view label, Range at) {
 
 Status validate_enum_variant(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.tag) return fail_labeled(label, " supports serde tag only on enum containers", at);
-  if (a.rename_all_fields) return fail_labeled(label, " supports serde rename_all_fields only on enum containers", at);
+  if (a.content) return fail_labeled(label, " supports serde content only on enum containers", at);
+  if (a.untagged) {
+    // serde 1.0.181 and later can leave single variants untagged; their JSON
+    // then depends on the order serde tries the others, so it is refused.
+    return fail_labeled(label, " supports serde untagged only on enum containers", at);
+  }
+  if (a.has_rename_all_fields()) {
+    return fail_labeled(label, " supports serde rename_all_fields only on enum containers", at);
+  }
   if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
   if (a.transparent) return fail_labeled(label, " enum variants cannot use serde transparent", at);
   if (a.deny_unknown_fields) return fail_labeled(label, " enum variants cannot use serde deny_unknown_fields", at);
@@ -194,6 +234,12 @@ Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Rang
     return fail_labeled(label,
                         " enums cannot use serde deny_unknown_fields; put it on payload DTOs with generated struct "
                         "shapes instead",
+                        at);
+  }
+  if (a.content || a.untagged) {
+    return fail_labeled(label,
+                        " enums must be internally tagged with #[serde(tag = \"_tag\")]: the server library writes "
+                        "errors that way and clients tell them apart by _tag",
                         at);
   }
   if (!a.tag) {
@@ -212,9 +258,29 @@ Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Rang
   return base::Unit{};
 }
 
+Status validate_api_enum_container(const SerdeAttrs& a, Range at) {
+  if (a.transparent) return fail_labeled("Api", " enums cannot use serde transparent", at);
+  if (a.use_default) return fail_labeled("Api", " supports serde default only on fields", at);
+  if (a.deny_unknown_fields) {
+    return fail_labeled("Api",
+                        " enums cannot use serde deny_unknown_fields; put it on payload DTOs with generated struct "
+                        "shapes instead",
+                        at);
+  }
+  if (a.untagged && (a.tag || a.content)) {
+    return fail_labeled("Api", " enums cannot be both untagged and tagged; serde refuses that combination", at);
+  }
+  if (a.content && !a.tag) {
+    return fail_labeled("Api", " enums with serde content also need serde tag; serde refuses content alone", at);
+  }
+  return base::Unit{};
+}
+
 Status validate_struct_container(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
-  if (a.rename_all_fields) {
+  if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
+  if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
+  if (a.has_rename_all_fields()) {
     return fail_labeled(label, " supports serde rename_all_fields only on enum containers with struct variants", at);
   }
   if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
@@ -223,8 +289,12 @@ Status validate_struct_container(const SerdeAttrs& a, std::string_view label, Ra
 
 Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
+  if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
+  if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
   if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
-  if (a.rename_all || a.rename_all_fields) return fail_labeled(label, " newtypes cannot use serde rename_all attributes", at);
+  if (a.has_rename_all() || a.has_rename_all_fields()) {
+    return fail_labeled(label, " newtypes cannot use serde rename_all attributes", at);
+  }
   if (a.deny_unknown_fields) {
     return fail_labeled(label, " newtypes cannot use serde deny_unknown_fields because their wire shape is the inner value",
                         at);
@@ -233,7 +303,8 @@ Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, R
 }
 
 Status validate_transparent_field(const SerdeAttrs& a, std::string_view label, Range at) {
-  bool anything = a.rename || a.tag || a.rename_all || a.rename_all_fields || a.transparent ||
+  bool anything = a.rename || a.rename_de || a.tag || a.content || a.untagged || a.has_rename_all() ||
+                  a.has_rename_all_fields() || a.transparent ||
                   a.deny_unknown_fields || a.use_default || a.skip_serializing_if_none || !a.aliases.empty();
   if (anything) {
     return fail_labeled(label,

@@ -19,16 +19,30 @@
 namespace vantrel::syntax {
 
 /// The merged content of every `#[serde(...)]` attribute of one item.
+///
+/// serde names things separately for writing and reading
+/// (`rename(serialize = "a", deserialize = "b")`); `rename`, `rename_all` and
+/// `rename_all_fields` are the names and rules for writing, the `_de`
+/// members those for reading. A plain `rename = "x"` sets both.
 struct SerdeAttrs {
   std::vector<std::string> aliases;  ///< every `alias = "..."`, in order
   std::optional<std::string> rename;
+  std::optional<std::string> rename_de;
   std::optional<std::string> tag;
+  std::optional<std::string> content;
+  bool untagged = false;
   bool transparent = false;
   bool deny_unknown_fields = false;
   bool use_default = false;  ///< `default` or `default = "path"` (`default` is a C++ keyword)
   bool skip_serializing_if_none = false;
   std::optional<RenameRule> rename_all;
+  std::optional<RenameRule> rename_all_de;
   std::optional<RenameRule> rename_all_fields;
+  std::optional<RenameRule> rename_all_fields_de;
+
+  /// Whether any `rename_all` or `rename_all_fields` rule is set.
+  bool has_rename_all() const { return rename_all || rename_all_de; }
+  bool has_rename_all_fields() const { return rename_all_fields || rename_all_fields_de; }
 
   /// Reads the `serde` attributes among `attrs`, in order; a later string
   /// value replaces an earlier one. Fails at the first unsupported entry.
@@ -44,9 +58,13 @@ struct SerdeAttrs {
 base::Result<base::Unit, SynError> validate_field(const SerdeAttrs& attrs, std::string_view label, Range at);
 /// A variant of an enum.
 base::Result<base::Unit, SynError> validate_enum_variant(const SerdeAttrs& attrs, std::string_view label, Range at);
-/// An enum; it must be tagged `_tag`.
+/// An ApiError enum; it must be tagged `_tag`, which the server library
+/// writes and clients catch errors by.
 base::Result<base::Unit, SynError> validate_enum_container(const SerdeAttrs& attrs, std::string_view label,
                                                            Range at);
+/// An Api enum, in any representation serde has: `tag` and `content`
+/// together, `tag` alone, `untagged`, or none (externally tagged).
+base::Result<base::Unit, SynError> validate_api_enum_container(const SerdeAttrs& attrs, Range at);
 /// A struct with named fields.
 base::Result<base::Unit, SynError> validate_struct_container(const SerdeAttrs& attrs, std::string_view label,
                                                              Range at);

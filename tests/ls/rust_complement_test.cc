@@ -51,7 +51,7 @@ PackageSnapshot hand_made_package() {
   guest.rust_name = "Guest";
   guest.wire_name = "Guest";
   guest.fields = {field("until", "until")};
-  role.shape.value = model::TypeShape::Enum{{guest}};
+  role.shape.value = model::TypeShape::Enum{{guest}, {}};
   package.contract.types = {user, account, role};
   model::ErrorDecl error;
   error.rust_name = error.ts_name = "UserError";

@@ -66,20 +66,24 @@ TypeDecl everything_type() {
 }
 
 TypeDecl shape_type() {
-  EnumVariant unit{SymbolId::from_parts("enum_variant", {"crate", "Shape", "Dot"}), "Dot", "dot", {}, std::nullopt,
-                   decl_spans(1010)};
-  EnumVariant circle{SymbolId::from_parts("enum_variant", {"crate", "Shape", "Circle"}),
-                     "Circle",
-                     "circle",
-                     {field("radius", TypeExpr::primitive(Primitive::F64), Optionality::Required, std::nullopt, 1050)},
-                     "A round one.",
-                     decl_spans(1040)};
+  EnumVariant unit;
+  unit.id = SymbolId::from_parts("enum_variant", {"crate", "Shape", "Dot"});
+  unit.rust_name = "Dot";
+  unit.wire_name = "dot";
+  unit.spans = decl_spans(1010);
+  EnumVariant circle;
+  circle.id = SymbolId::from_parts("enum_variant", {"crate", "Shape", "Circle"});
+  circle.rust_name = "Circle";
+  circle.wire_name = "circle";
+  circle.fields = {field("radius", TypeExpr::primitive(Primitive::F64), Optionality::Required, std::nullopt, 1050)};
+  circle.docs = "A round one.";
+  circle.spans = decl_spans(1040);
   TypeDecl decl;
   decl.id = SymbolId::from_parts("type", {"crate", "Shape"});
   decl.rust_path = {"crate", "Shape"};
   decl.rust_name = "Shape";
   decl.ts_name = "Shape";
-  decl.shape = TypeShape{TypeShape::Enum{{unit, circle}}};
+  decl.shape = TypeShape{TypeShape::Enum{{unit, circle}, {}}};
   decl.spans = decl_spans(1000);
   return decl;
 }

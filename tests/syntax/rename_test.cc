@@ -94,6 +94,9 @@ TEST(SerdeFieldName, ConvertsCharacterByCharacterFromSnakeCase) {
       {RenameRule::CamelCase, "__a__b", "aB"},
       {RenameRule::PascalCase, "first_name", "FirstName"},
       {RenameRule::PascalCase, "a_1", "A1"},
+      {RenameRule::LowerCase, "userName", "userName"},
+      {RenameRule::UpperCase, "user_name", "USER_NAME"},
+      {RenameRule::ScreamingKebabCase, "user_name_", "USER-NAME-"},
       {RenameRule::CamelCase, "", ""},
       {std::nullopt, "any_Name", "any_Name"},
   };
@@ -115,6 +118,10 @@ TEST(SerdeVariantName, ConvertsCharacterByCharacterFromPascalCase) {
       {RenameRule::KebabCase, "Foo_Bar", "foo--bar"},
       {RenameRule::ScreamingSnakeCase, "Foo_Bar", "FOO__BAR"},
       {RenameRule::ScreamingSnakeCase, "V2Name", "V2_NAME"},
+      {RenameRule::LowerCase, "XMLParser", "xmlparser"},
+      {RenameRule::UpperCase, "V2Name", "V2NAME"},
+      {RenameRule::ScreamingKebabCase, "XMLParser", "X-M-L-PARSER"},
+      {RenameRule::ScreamingKebabCase, "Foo_Bar", "FOO--BAR"},
       {RenameRule::SnakeCase, "\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9"},  // a leading capital gets no "_"
       {RenameRule::SnakeCase, "A\xC3\x89", "a_\xC3\x89"},  // non-ASCII capitals split but stay
       {RenameRule::CamelCase, "", ""},
@@ -126,13 +133,16 @@ TEST(SerdeVariantName, ConvertsCharacterByCharacterFromPascalCase) {
   }
 }
 
-TEST(ParseRenameRule, AcceptsExactlyTheFiveNames) {
+TEST(ParseRenameRule, AcceptsExactlySerdesEightNames) {
   const std::pair<std::string_view, RenameRule> good[] = {
       {"camelCase", RenameRule::CamelCase},
       {"PascalCase", RenameRule::PascalCase},
       {"snake_case", RenameRule::SnakeCase},
       {"kebab-case", RenameRule::KebabCase},
       {"SCREAMING_SNAKE_CASE", RenameRule::ScreamingSnakeCase},
+      {"lowercase", RenameRule::LowerCase},
+      {"UPPERCASE", RenameRule::UpperCase},
+      {"SCREAMING-KEBAB-CASE", RenameRule::ScreamingKebabCase},
   };
   for (const auto& [text, rule] : good) {
     auto parsed = parse_rename_rule(text, {1, 2});
@@ -140,7 +150,7 @@ TEST(ParseRenameRule, AcceptsExactlyTheFiveNames) {
     EXPECT_EQ(*parsed, rule);
     EXPECT_EQ(rename_rule_name(rule), text);
   }
-  for (std::string_view bad : {"lowercase", "UPPERCASE", "SCREAMING-KEBAB-CASE", "camelcase", " camelCase", ""}) {
+  for (std::string_view bad : {"Lowercase", "uppercase", "SCREAMING-SNAKE-CASE", "camelcase", " camelCase", ""}) {
     auto parsed = parse_rename_rule(bad, {10, 22});
     ASSERT_FALSE(parsed.ok()) << bad;
     EXPECT_EQ(parsed.error(), (SynError{"unsupported serde rename_all rule `" + std::string(bad) + "`", {10, 22}}));

@@ -47,7 +47,36 @@ TEST(SerdeAttrs, MergesEveryAttributeInOrder) {
       {"#[serde(skip_serializing_if = \"std::option::Option::is_none\")]",
        [](const SerdeAttrs& a) { EXPECT_TRUE(a.skip_serializing_if_none); }},
       {"#[derive(Serialize)]\n/// doc\n#[other(flatten)]\n#[serde(rename = \"x\")]",
-       [](const SerdeAttrs& a) { EXPECT_EQ(a.rename, "x"); }},
+       [](const SerdeAttrs& a) {
+         EXPECT_EQ(a.rename, "x");
+         EXPECT_EQ(a.rename_de, "x");
+       }},
+      // Names and rules for writing and for reading apart; either side may
+      // be missing, and the plain form sets both.
+      {"#[serde(rename(serialize = \"a\", deserialize = \"b\"))]",
+       [](const SerdeAttrs& a) {
+         EXPECT_EQ(a.rename, "a");
+         EXPECT_EQ(a.rename_de, "b");
+       }},
+      {"#[serde(rename(deserialize = \"b\"))]",
+       [](const SerdeAttrs& a) {
+         EXPECT_EQ(a.rename, std::nullopt);
+         EXPECT_EQ(a.rename_de, "b");
+       }},
+      {"#[serde(rename_all(serialize = \"lowercase\", deserialize = \"SCREAMING-KEBAB-CASE\"), rename_all_fields = "
+       "\"UPPERCASE\")]",
+       [](const SerdeAttrs& a) {
+         EXPECT_EQ(a.rename_all, RenameRule::LowerCase);
+         EXPECT_EQ(a.rename_all_de, RenameRule::ScreamingKebabCase);
+         EXPECT_EQ(a.rename_all_fields, RenameRule::UpperCase);
+         EXPECT_EQ(a.rename_all_fields_de, RenameRule::UpperCase);
+       }},
+      {"#[serde(tag = \"t\", content = \"c\")]",
+       [](const SerdeAttrs& a) {
+         EXPECT_EQ(a.tag, "t");
+         EXPECT_EQ(a.content, "c");
+       }},
+      {"#[serde(untagged)]", [](const SerdeAttrs& a) { EXPECT_TRUE(a.untagged); }},
   };
   for (const Case& c : cases) {
     Snippet s(c.attrs + "\nstruct S;");
@@ -72,21 +101,11 @@ TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
     size_t nth = 0;
   };
   const Case cases[] = {
-      {"#[serde(rename(serialize = \"a\", deserialize = \"b\"))]",
-       "serde rename with separate serialize/deserialize names is not supported by vantrel; use rename = \"...\" "
-       "for one wire name",
-       "rename(serialize = \"a\", deserialize = \"b\")"},
-      {"#[serde(rename_all = \"lowercase\")]", "unsupported serde rename_all rule `lowercase`", "\"lowercase\""},
-      {"#[serde(rename_all_fields = \"SCREAMING-KEBAB-CASE\")]",
-       "unsupported serde rename_all rule `SCREAMING-KEBAB-CASE`", "\"SCREAMING-KEBAB-CASE\""},
-      {"#[serde(tag = \"t\", content = \"c\")]",
-       "serde content is not supported by vantrel; generated API enums use internally tagged #[serde(tag = "
-       "\"_tag\")] shapes",
-       "content = \"c\""},
-      {"#[serde(untagged)]",
-       "serde untagged enums are not supported by vantrel because generated schemas require an explicit _tag "
-       "discriminator",
-       "untagged"},
+      {"#[serde(rename(serialise = \"a\"))]", "expected `serialize` or `deserialize`", "serialise"},
+      {"#[serde(rename(serialize = \"a\" deserialize = \"b\"))]", "expected `,`", "deserialize"},
+      {"#[serde(rename_all = \"Lower_Case\")]", "unsupported serde rename_all rule `Lower_Case`", "\"Lower_Case\""},
+      {"#[serde(rename_all(deserialize = \"camelcase\"))]", "unsupported serde rename_all rule `camelcase`",
+       "\"camelcase\""},
       {"#[serde(flatten)]",
        "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
        "explicit shape",
@@ -109,10 +128,10 @@ TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
       {"#[serde(serde::rename = \"x\")]", kUnsupported, "serde::rename = \"x\""},
       {"#[serde(Rename = \"x\")]", kUnsupported, "Rename = \"x\""},
       // The first failure ends reading, across attributes too.
-      {"#[serde(rename = \"a\")]\n#[serde(untagged, flatten)]",
-       "serde untagged enums are not supported by vantrel because generated schemas require an explicit _tag "
-       "discriminator",
-       "untagged"},
+      {"#[serde(rename = \"a\")]\n#[serde(untagged, flatten, skip)]",
+       "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
+       "explicit shape",
+       "flatten"},
       // The parser's own messages.
       {"#[serde(rename)]", "unexpected end of input, expected `=`", ")"},
       {"#[serde(rename = 1)]", "expected string literal", "1"},

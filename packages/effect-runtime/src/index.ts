@@ -6,7 +6,13 @@
  * "@vantrel/effect-runtime/compat".
  */
 export { ApiClientError, type ApiClientErrorFields, type ApiClientErrorReason } from "./error.js"
-export { decodeWithSchema, encodeWithSchema, type DecodableSchema, type EncodableSchema } from "./schema.js"
+export {
+  decodeWithSchema,
+  encodeWithSchema,
+  renameOnSend,
+  type DecodableSchema,
+  type EncodableSchema,
+} from "./schema.js"
 export type {
   BinaryRequestBody,
   DecodingRequestConfig,

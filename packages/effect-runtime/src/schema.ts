@@ -2,7 +2,7 @@
  * Schema helpers that generated code calls to turn response bodies into typed
  * values and request bodies into their JSON form.
  */
-import { Effect, Schema } from "effect"
+import { Effect, Schema, SchemaGetter } from "effect"
 import { ApiClientError, describeCause } from "./error.js"
 
 /** A schema whose decoding needs no services. */
@@ -48,3 +48,30 @@ export const encodeWithSchema = <S extends EncodableSchema>(value: S["Type"], sc
     })
   }
 }
+
+/** `value` with each own key named in `keys` renamed; other values pass through. */
+const withKeysRenamed = (value: unknown, keys: Readonly<Record<string, string>>): unknown => {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return value
+  const out: Record<string, unknown> = {}
+  for (const [key, inner] of Object.entries(value)) {
+    out[Object.prototype.hasOwnProperty.call(keys, key) ? keys[key]! : key] = inner
+  }
+  return out
+}
+
+/**
+ * A schema that decodes as `schema` does and encodes as it does, then renames
+ * the keys named in `keys`. It is how generated code describes a serde
+ * `rename(serialize = "a", deserialize = "b")`: the server writes "a", which
+ * the client decodes, and reads "b", which the client sends.
+ */
+export const renameOnSend = <S extends DecodableSchema & EncodableSchema>(
+  schema: S,
+  keys: Readonly<Record<string, string>>,
+) =>
+  Schema.Unknown.pipe(
+    Schema.decodeTo(schema, {
+      decode: SchemaGetter.passthroughSupertype<S["Encoded"], unknown>(),
+      encode: SchemaGetter.transform((encoded: S["Encoded"]) => withKeysRenamed(encoded, keys)),
+    }),
+  )

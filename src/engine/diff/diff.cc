@@ -113,7 +113,13 @@ class FirstByName {
 };
 
 std::string_view wire_name_of(const Field& f) { return f.wire_name; }
-std::string_view wire_name_of(const model::EnumVariant& v) { return v.wire_name; }
+/// The name serde reads: what a client sends.
+std::string_view read_name_of(const Field& f) { return f.de_name ? *f.de_name : f.wire_name; }
+std::string_view read_name_of(const model::EnumVariant& v) { return v.de_name ? *v.de_name : v.wire_name; }
+bool accepts_name(const model::EnumVariant& v, std::string_view name, bool reading) {
+  if ((reading ? read_name_of(v) : std::string_view(v.wire_name)) == name) return true;
+  return std::find(v.aliases.begin(), v.aliases.end(), name) != v.aliases.end();
+}
 std::string_view name_of(const model::Param& p) { return p.name; }
 
 /// What a JSON property may look like on the wire: absent, null, a value.
@@ -271,6 +277,11 @@ std::string describe(const TypeExpr& e) {
     std::string operator()(const TypeExpr::List& l) const { return fmt::format("Vec<{}>", describe(*l.inner)); }
     std::string operator()(const TypeExpr::Map& m) const {
       return fmt::format("HashMap<{}, {}>", describe(*m.key), describe(*m.value));
+    }
+    std::string operator()(const TypeExpr::Tuple& t) const {
+      std::string out = "(";
+      for (size_t i = 0; i < t.elements.size(); ++i) out += (i > 0 ? ", " : "") + describe(t.elements[i]);
+      return out + (t.elements.size() == 1 ? ",)" : ")");
     }
     std::string operator()(ExternalType x) const {
       switch (x) {
@@ -502,6 +513,16 @@ class Differ {
     auto* o_map = std::get_if<TypeExpr::Map>(&o.value);
     auto* n_map = std::get_if<TypeExpr::Map>(&n.value);
     if (o_map && n_map) return compare_expr(*o_map->value, *n_map->value, dir, at);
+    auto* o_tuple = std::get_if<TypeExpr::Tuple>(&o.value);
+    auto* n_tuple = std::get_if<TypeExpr::Tuple>(&n.value);
+    if (o_tuple && n_tuple) {
+      // serde reads and writes tuples by length: another length is another type.
+      if (o_tuple->elements.size() != n_tuple->elements.size()) return mismatch(at, dir, old_expr, new_expr);
+      for (size_t i = 0; i < o_tuple->elements.size(); ++i) {
+        compare_expr(o_tuple->elements[i], n_tuple->elements[i], dir, at);
+      }
+      return;
+    }
     auto* o_named = std::get_if<TypeExpr::Named>(&o.value);
     auto* n_named = std::get_if<TypeExpr::Named>(&n.value);
     if (o_named && n_named) {
@@ -525,35 +546,124 @@ class Differ {
       auto& n = std::get<TypeShape::Struct>(new_decl.shape.value);
       compare_fields(o->fields, n.fields, dir, Owner{Owner::Type, new_decl.ts_name, {}, nullptr}, &new_decl);
     } else if (auto* o = std::get_if<TypeShape::Enum>(&old_decl.shape.value)) {
-      compare_variants(o->variants, std::get<TypeShape::Enum>(new_decl.shape.value).variants, dir, new_decl);
+      const auto& n = std::get<TypeShape::Enum>(new_decl.shape.value);
+      if (o->repr != n.repr) {
+        // Every variant is written and read another way: nothing an old
+        // client sends or decodes keeps its form.
+        emit_now("representation-changed", true, new_decl.id, dir,
+                 fmt::format("`{}` changed how serde writes its variants, from {} to {}; old clients {}",
+                             new_decl.ts_name, repr_text(o->repr), repr_text(n.repr),
+                             dir == Direction::Request ? "send the old form" : "reject the new form"),
+                 new_decl.spans.name);
+        return;
+      }
+      compare_variants(o->variants, n.variants, dir, new_decl);
+    } else if (auto* o = std::get_if<TypeShape::Tuple>(&old_decl.shape.value)) {
+      compare_elements(o->elements, std::get<TypeShape::Tuple>(new_decl.shape.value).elements, dir,
+                       Owner{Owner::Type, new_decl.ts_name, {}, nullptr}, new_decl.id, new_decl.spans.name);
     }
   }
 
+  static std::string repr_text(const model::EnumRepr& repr) {
+    switch (repr.kind) {
+      case model::EnumRepr::Kind::External:
+        return "externally tagged";
+      case model::EnumRepr::Kind::Internal:
+        return fmt::format("tagged by `{}`", repr.tag);
+      case model::EnumRepr::Kind::Adjacent:
+        return fmt::format("tagged by `{}` with content `{}`", repr.tag, repr.content);
+      case model::EnumRepr::Kind::Untagged:
+        return "untagged";
+    }
+    return {};
+  }
+
+  /// The elements of tuple structs and tuple variants, by position.
+  void compare_elements(const std::vector<TypeExpr>& olds, const std::vector<TypeExpr>& news, Direction dir,
+                        const Owner& owner, const SymbolId& symbol, const Span& span) {
+    if (olds.size() != news.size()) {
+      emit_now("type-changed", true, symbol, dir,
+               fmt::format("{} changed from {} to {} elements; serde reads and writes tuples by length",
+                           owner.text(), olds.size(), news.size()),
+               span);
+      return;
+    }
+    for (size_t i = 0; i < olds.size(); ++i) {
+      compare_expr(olds[i], news[i], dir, Subject{symbol, span, "element", std::nullopt, owner, "type-changed"});
+    }
+  }
+
+  static std::string_view kind_text(model::VariantKind kind) {
+    switch (kind) {
+      case model::VariantKind::Unit:
+        return "a unit variant";
+      case model::VariantKind::Struct:
+        return "a struct variant";
+      case model::VariantKind::Newtype:
+        return "a newtype variant";
+      case model::VariantKind::Tuple:
+        return "a tuple variant";
+    }
+    return {};
+  }
+
+  /// Variants are found by name as each side sees it: in requests the old
+  /// client sends a variant's read name, which the new server must still
+  /// read (as its read name or an alias); in responses the new server writes
+  /// a variant's wire name, which the old client must still decode.
   void compare_variants(const std::vector<model::EnumVariant>& olds, const std::vector<model::EnumVariant>& news,
                         Direction dir, const TypeDecl& new_decl) {
-    FirstByName<model::EnumVariant> old_by_tag(olds, wire_name_of);
-    for (const auto& v : news) {
-      const model::EnumVariant* old = old_by_tag.find(v.wire_name);
-      if (old == nullptr) {
-        if (dir == Direction::Response) {
-          emit_now("variant-added", true, v.id, dir,
-                   fmt::format("`{}` has a new variant `{}`; old clients reject it", new_decl.ts_name, v.wire_name),
-                   v.spans.name);
+    if (dir == Direction::Both) {
+      compare_variants(olds, news, Direction::Request, new_decl);
+      compare_variants(olds, news, Direction::Response, new_decl);
+      return;
+    }
+    const bool request = dir == Direction::Request;
+    if (request) {
+      for (const auto& old : olds) {
+        const std::string_view sent = read_name_of(old);
+        auto found = std::find_if(news.begin(), news.end(),
+                                  [&](const model::EnumVariant& v) { return accepts_name(v, sent, true); });
+        if (found == news.end()) {
+          emit_base("variant-removed", true, old.id, dir,
+                    fmt::format("variant `{}` of `{}` was removed; old clients may still send it", sent,
+                                new_decl.ts_name),
+                    old.spans.name);
+          continue;
         }
+        compare_variant(old, *found, dir, new_decl);
+      }
+      return;
+    }
+    for (const auto& v : news) {
+      auto found = std::find_if(olds.begin(), olds.end(),
+                                [&](const model::EnumVariant& old) { return accepts_name(old, v.wire_name, false); });
+      if (found == olds.end()) {
+        emit_now("variant-added", true, v.id, dir,
+                 fmt::format("`{}` has a new variant `{}`; old clients reject it", new_decl.ts_name, v.wire_name),
+                 v.spans.name);
         continue;
       }
-      compare_fields(old->fields, v.fields, dir, Owner{Owner::Variant, v.wire_name, new_decl.ts_name, nullptr},
-                     nullptr);
+      compare_variant(*found, v, dir, new_decl);
     }
-    if (dir != Direction::Request) return;
-    FirstByName<model::EnumVariant> new_by_tag(news, wire_name_of);
-    for (const auto& v : olds) {
-      if (new_by_tag.find(v.wire_name) != nullptr) continue;
-      emit_base("variant-removed", true, v.id, dir,
-                fmt::format("variant `{}` of `{}` was removed; old clients may still send it", v.wire_name,
-                            new_decl.ts_name),
-                v.spans.name);
+  }
+
+  void compare_variant(const model::EnumVariant& old, const model::EnumVariant& now, Direction dir,
+                       const TypeDecl& new_decl) {
+    const Owner owner{Owner::Variant, now.wire_name, new_decl.ts_name, nullptr};
+    const model::VariantKind old_kind = model::kind_of(old);
+    const model::VariantKind new_kind = model::kind_of(now);
+    if (old_kind != new_kind) {
+      emit_now("type-changed", true, now.id, dir,
+               fmt::format("{} changed from {} to {}", owner.text(), kind_text(old_kind), kind_text(new_kind)),
+               now.spans.name);
+      return;
     }
+    if (new_kind == model::VariantKind::Newtype || new_kind == model::VariantKind::Tuple) {
+      compare_elements(old.elements, now.elements, dir, owner, now.id, now.spans.name);
+      return;
+    }
+    compare_fields(old.fields, now.fields, dir, owner, nullptr);
   }
 
   /// Fields of a struct, an enum variant or an error variant. `denier` is the
@@ -567,9 +677,13 @@ class Differ {
       return;
     }
     const bool request = dir == Direction::Request;
-    FirstByName<Field> old_by_name(olds, wire_name_of);
+    // A field is the same field when the old client sends (or decodes) the
+    // name the new server reads (or writes).
+    auto name_of_field = request ? +[](const Field& f) { return read_name_of(f); }
+                                 : +[](const Field& f) { return wire_name_of(f); };
+    FirstByName<Field> old_by_name(olds, name_of_field);
     for (const Field& f : news) {
-      const Field* found = old_by_name.find(f.wire_name);
+      const Field* found = old_by_name.find(name_of_field(f));
       if (found == nullptr) {
         if (request && !(server_accepts(f.optionality) & kAbsent)) {
           emit_now("field-added-required", true, f.id, dir,
@@ -599,9 +713,9 @@ class Differ {
       }
       compare_expr(old.ty, f.ty, dir, Subject{f.id, f.spans.name, "type of field", f.wire_name, owner, "type-changed"});
     }
-    FirstByName<Field> new_by_name(news, wire_name_of);
+    FirstByName<Field> new_by_name(news, name_of_field);
     for (const Field& old : olds) {
-      if (new_by_name.find(old.wire_name) != nullptr) continue;
+      if (new_by_name.find(name_of_field(old)) != nullptr) continue;
       if (!request && !(client_accepts(old.optionality) & kAbsent)) {
         emit_base("field-removed", true, old.id, dir,
                   fmt::format("field `{}` was removed from {}; old clients require it", old.wire_name, owner.text()),

@@ -152,20 +152,11 @@ void collect_expr(const model::TypeExpr& expr, std::vector<SymbolId>& out) {
   while (!work.empty()) {
     const model::TypeExpr* current = work.back();
     work.pop_back();
-    std::visit(
-        [&](const auto& value) {
-          using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, model::TypeExpr::Named>) {
-            out.push_back(value.id);
-          } else if constexpr (std::is_same_v<T, model::TypeExpr::Option> ||
-                               std::is_same_v<T, model::TypeExpr::List>) {
-            work.push_back(&*value.inner);
-          } else if constexpr (std::is_same_v<T, model::TypeExpr::Map>) {
-            work.push_back(&*value.value);
-            work.push_back(&*value.key);
-          }
-        },
-        current->value);
+    if (const auto* named = std::get_if<model::TypeExpr::Named>(&current->value)) out.push_back(named->id);
+    size_t first_child = work.size();
+    model::for_each_child(*current, [&](const model::TypeExpr& child) { work.push_back(&child); });
+    // Children were pushed in order; reversing keeps the walk in that order.
+    std::reverse(work.begin() + static_cast<std::ptrdiff_t>(first_child), work.end());
   }
 }
 
@@ -180,18 +171,7 @@ std::set<SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
     work.pop_back();
     if (!seen.insert(id).second) continue;
     if (auto type = types.find(id); type != types.end()) {
-      std::visit(
-          [&](const auto& shape) {
-            using T = std::decay_t<decltype(shape)>;
-            if constexpr (std::is_same_v<T, model::TypeShape::Struct>) {
-              collect_fields(shape.fields, work);
-            } else if constexpr (std::is_same_v<T, model::TypeShape::Enum>) {
-              for (const model::EnumVariant& variant : shape.variants) collect_fields(variant.fields, work);
-            } else {
-              collect_expr(shape.inner, work);
-            }
-          },
-          type->second.shape.value);
+      model::for_each_shape_type(type->second.shape, [&](const model::TypeExpr& ty) { collect_expr(ty, work); });
     } else if (auto error = errors.find(id); error != errors.end()) {
       for (const model::ErrorVariant& variant : error->second.variants) collect_fields(variant.fields, work);
     }

@@ -198,8 +198,10 @@ void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::st
       lowering_.push_syn_error(file, shape.error());
       continue;
     }
-    std::string wire_name =
-        field_serde->rename ? *field_serde->rename : syntax::serde_field_name(field.name->text, serde->rename_all);
+    // The server reads the query, so its parameters take serde's names for
+    // reading.
+    std::string wire_name = field_serde->rename_de ? *field_serde->rename_de
+                                                   : syntax::serde_field_name(field.name->text, serde->rename_all_de);
     std::optional<model::TypeExpr> ty = lowering_.lower_type(module, file, shape->ty);
     if (!ty) continue;
     if (!is_param_type(*ty)) {

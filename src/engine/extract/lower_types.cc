@@ -148,6 +148,16 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
   }
   DepthGuard guard(depth_);
   rustsyn::Type ty = strip_parens(written);
+  if (ty.kind() == rustsyn::TypeKind::Unit) return TypeExpr::tuple({});
+  if (ty.kind() == rustsyn::TypeKind::Tuple) {
+    std::vector<TypeExpr> elements;
+    for (const rustsyn::Type& element : ty.elems()) {
+      std::optional<TypeExpr> lowered = lower_type(module, file, element);
+      if (!lowered) return std::nullopt;
+      elements.push_back(std::move(*lowered));
+    }
+    return TypeExpr::tuple(std::move(elements));
+  }
   std::optional<rustsyn::TypePath> path =
       ty.kind() == rustsyn::TypeKind::Path ? ty.path() : std::optional<rustsyn::TypePath>();
   if (!path || path->qself || path->segments.empty()) {
@@ -327,7 +337,8 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
       }
       if (!serde->transparent) {
         shape.value = model::TypeShape::Struct{
-            lower_fields(module, file, fields, decl.field_syntax, serde->rename_all, path_string, name)};
+            lower_fields(module, file, fields, decl.field_syntax, {serde->rename_all, serde->rename_all_de},
+                         path_string, name)};
       } else {
         if (fields.list.size() != 1) {
           diagnostics.push_back(model::Diagnostic::error(
@@ -344,31 +355,70 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
         if (!inner) return;
         shape.value = model::TypeShape::Newtype{std::move(*inner)};
       }
-    } else if (fields.kind == rustsyn::FieldsKind::Tuple && fields.list.size() == 1) {
+    } else {
+      // A tuple struct of one field is a newtype, which serde writes as that
+      // field; any other arity is an array; a unit struct is null.
       if (auto ok = syntax::validate_newtype_container(*serde, "Api", ident.range); !ok.ok()) {
         return push_syn_error(file, ok.error());
       }
-      std::optional<TypeExpr> inner = lower_type(module, file, fields.list.front().ty);
-      if (!inner) return;
-      shape.value = model::TypeShape::Newtype{std::move(*inner)};
-    } else {
-      diagnostics.push_back(model::Diagnostic::error(
-          "invalid-api-item", "Api tuple structs must contain exactly one field", span_of(file, ident)));
-      return;
+      if (serde->transparent && fields.list.size() != 1) {
+        diagnostics.push_back(model::Diagnostic::error(
+            "invalid-api-item", "serde transparent Api structs must contain exactly one field", span_of(file, ident)));
+        return;
+      }
+      std::optional<std::vector<TypeExpr>> elements = lower_tuple_fields(module, file, fields);
+      if (!elements) return;
+      if (fields.kind == rustsyn::FieldsKind::Unit) {
+        shape.value = model::TypeShape::Newtype{TypeExpr::tuple({})};
+      } else if (elements->size() == 1) {
+        shape.value = model::TypeShape::Newtype{std::move(elements->front())};
+      } else {
+        shape.value = model::TypeShape::Tuple{std::move(*elements)};
+      }
     }
   } else {
-    if (auto ok = syntax::validate_enum_container(*serde, "Api", ident.range); !ok.ok()) {
-      return push_syn_error(file, ok.error());
-    }
-    model::TypeShape::Enum variants;
-    for (const VariantSyntax& variant : decl.variants) {
-      std::optional<model::EnumVariant> lowered =
-          lower_enum_variant(module, file, variant, serde->rename_all, serde->rename_all_fields, path_string, "Api");
-      if (lowered) variants.variants.push_back(std::move(*lowered));
-    }
-    shape.value = std::move(variants);
+    std::optional<model::TypeShape> lowered = lower_api_enum(module, file, decl, *serde, path_string);
+    if (!lowered) return;
+    shape = std::move(*lowered);
   }
   types[id].shape = std::move(shape);
+}
+
+std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module, const std::string& file,
+                                                                const DeclSyntax& decl,
+                                                                const syntax::SerdeAttrs& serde,
+                                                                const std::string& path_string) {
+  if (auto ok = syntax::validate_api_enum_container(serde, decl.ident.range); !ok.ok()) {
+    push_syn_error(file, ok.error());
+    return std::nullopt;
+  }
+  model::TypeShape::Enum shape;
+  if (serde.untagged) {
+    shape.repr = model::EnumRepr::untagged();
+  } else if (serde.tag && serde.content) {
+    shape.repr = model::EnumRepr::adjacent(*serde.tag, *serde.content);
+  } else if (serde.tag) {
+    shape.repr = model::EnumRepr::internal(*serde.tag);
+  } else {
+    shape.repr = model::EnumRepr::external();
+  }
+  for (const VariantSyntax& variant : decl.variants) {
+    std::optional<model::EnumVariant> lowered =
+        lower_enum_variant(module, file, variant, {serde.rename_all, serde.rename_all_de},
+                           {serde.rename_all_fields, serde.rename_all_fields_de}, path_string, "Api");
+    if (!lowered) continue;
+    model::VariantKind kind = model::kind_of(*lowered);
+    if (shape.repr.kind == model::EnumRepr::Kind::Internal && kind == model::VariantKind::Tuple) {
+      // serde_derive itself refuses to compile this combination.
+      diagnostics.push_back(model::Diagnostic::error(
+          "invalid-api-item",
+          "Api enums tagged with serde tag cannot have tuple variants: serde has no place for the tag in an array",
+          span_of(file, variant.variant)));
+      continue;
+    }
+    shape.variants.push_back(std::move(*lowered));
+  }
+  return model::TypeShape{std::move(shape)};
 }
 
 void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
@@ -405,9 +455,16 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
       push_syn_error(file, status.error());
       continue;
     }
-    std::optional<model::EnumVariant> lowered = lower_enum_variant(
-        module, file, variant, serde->rename_all, serde->rename_all_fields, path_string, "ApiError");
+    std::optional<model::EnumVariant> lowered =
+        lower_enum_variant(module, file, variant, {serde->rename_all, serde->rename_all_de},
+                           {serde->rename_all_fields, serde->rename_all_fields_de}, path_string, "ApiError");
     if (!lowered) continue;
+    if (model::kind_of(*lowered) != model::VariantKind::Unit && model::kind_of(*lowered) != model::VariantKind::Struct) {
+      // Each variant becomes an error class whose fields sit beside `_tag`.
+      diagnostics.push_back(model::Diagnostic::error(
+          "invalid-api-item", "ApiError enum variants must be unit or named-field variants", lowered->spans.full));
+      continue;
+    }
     if (!is_class_name(lowered->wire_name)) {
       // The tag is also the generated error class's name: a renamed tag such
       // as "not-found" or "delete" would make the whole package invalid.
@@ -435,8 +492,8 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
 std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module,
                                                                        const std::string& file,
                                                                        const VariantSyntax& read,
-                                                                       std::optional<syntax::RenameRule> name_rule,
-                                                                       std::optional<syntax::RenameRule> field_rule,
+                                                                       syntax::RenameRules name_rules,
+                                                                       syntax::RenameRules field_rules,
                                                                        const std::string& enum_path,
                                                                        std::string_view label) {
   const rustsyn::Variant& variant = read.variant;
@@ -452,19 +509,29 @@ std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const Mod
   std::string rust_name(variant.name.text);
   model::EnumVariant out;
   out.id = model::SymbolId::from_parts("enum_variant", {enum_path, rust_name});
-  out.wire_name = serde->rename ? *serde->rename : syntax::serde_variant_name(rust_name, name_rule);
+  out.wire_name = serde->rename ? *serde->rename : syntax::serde_variant_name(rust_name, name_rules.serialize);
+  std::string read_name =
+      serde->rename_de ? *serde->rename_de : syntax::serde_variant_name(rust_name, name_rules.deserialize);
+  if (read_name != out.wire_name) out.de_name = std::move(read_name);
+  out.aliases = serde->aliases;
   switch (variant.fields.kind) {
-    case rustsyn::FieldsKind::Named:
-      out.fields = lower_fields(module, file, variant.fields, read.fields,
-                                serde->rename_all ? serde->rename_all : field_rule, enum_path, rust_name);
+    case rustsyn::FieldsKind::Named: {
+      syntax::RenameRules rules = serde->has_rename_all() ? syntax::RenameRules{serde->rename_all, serde->rename_all_de}
+                                                          : field_rules;
+      out.fields = lower_fields(module, file, variant.fields, read.fields, rules, enum_path, rust_name);
+      // `V {}` is written as an empty object where `V` is written as a name.
+      if (variant.fields.list.empty()) out.kind = model::VariantKind::Struct;
       break;
+    }
     case rustsyn::FieldsKind::Unit:
       break;
-    case rustsyn::FieldsKind::Tuple:
-      diagnostics.push_back(model::Diagnostic::error(
-          "invalid-api-item", std::string(label) + " enum variants must be unit or named-field variants",
-          span_of(file, variant)));
-      return std::nullopt;
+    case rustsyn::FieldsKind::Tuple: {
+      std::optional<std::vector<TypeExpr>> elements = lower_tuple_fields(module, file, variant.fields);
+      if (!elements) return std::nullopt;
+      out.kind = elements->size() == 1 ? model::VariantKind::Newtype : model::VariantKind::Tuple;
+      out.elements = std::move(*elements);
+      break;
+    }
   }
   out.rust_name = std::move(rust_name);
   out.docs = read.docs;
@@ -472,10 +539,40 @@ std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const Mod
   return out;
 }
 
+std::optional<std::vector<TypeExpr>> ContractLowering::lower_tuple_fields(const ModulePath& module,
+                                                                          const std::string& file,
+                                                                          const rustsyn::Fields& fields) {
+  std::vector<TypeExpr> elements;
+  bool failed = false;
+  for (const rustsyn::Field& field : fields.list) {
+    bool has_serde = std::any_of(field.attrs.begin(), field.attrs.end(), [](const rustsyn::Attribute& attr) {
+      return !attr.is_doc_comment() && attr.path_is("serde");
+    });
+    if (has_serde) {
+      // serde's attributes on a tuple field (skip, with, default) change
+      // the array's length or an element's form, which no declaration here
+      // describes.
+      diagnostics.push_back(model::Diagnostic::error(
+          "invalid-api-item", "serde attributes on tuple fields are not supported by vantrel; use a struct with named fields",
+          span_of(file, field.full_range)));
+      failed = true;
+      continue;
+    }
+    std::optional<TypeExpr> lowered = lower_type(module, file, field.ty);
+    if (!lowered) {
+      failed = true;
+      continue;
+    }
+    elements.push_back(std::move(*lowered));
+  }
+  if (failed) return std::nullopt;
+  return elements;
+}
+
 std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const std::string& file,
                                                          const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
-                                                         std::optional<syntax::RenameRule> rule,
-                                                         const std::string& owner_path, const std::string& owner) {
+                                                         syntax::RenameRules rules, const std::string& owner_path,
+                                                         const std::string& owner) {
   std::vector<model::Field> out;
   out.reserve(fields.list.size());
   for (size_t i = 0; i < fields.list.size(); ++i) {
@@ -501,7 +598,10 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
     std::string rust_name(field.name->text);
     model::Field lowered;
     lowered.id = model::SymbolId::from_parts("field", {owner_path, owner, rust_name});
-    lowered.wire_name = serde->rename ? *serde->rename : syntax::serde_field_name(rust_name, rule);
+    lowered.wire_name = serde->rename ? *serde->rename : syntax::serde_field_name(rust_name, rules.serialize);
+    std::string read_name =
+        serde->rename_de ? *serde->rename_de : syntax::serde_field_name(rust_name, rules.deserialize);
+    if (read_name != lowered.wire_name) lowered.de_name = std::move(read_name);
     lowered.rust_name = std::move(rust_name);
     lowered.ty = std::move(*ty);
     lowered.optionality = shape->optionality;

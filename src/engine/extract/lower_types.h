@@ -97,16 +97,20 @@ class ContractLowering {
   /// with "::", `owner` the struct's or variant's name.
   std::vector<model::Field> lower_fields(const ModulePath& module, const std::string& file,
                                          const rustsyn::Fields& fields, const FieldsSyntax& read,
-                                         std::optional<syntax::RenameRule> rule, const std::string& owner_path,
+                                         syntax::RenameRules rules, const std::string& owner_path,
                                          const std::string& owner);
+
+  /// The element types of a tuple struct or tuple variant; nothing when one
+  /// fails to lower or carries a serde attribute (reported).
+  std::optional<std::vector<model::TypeExpr>> lower_tuple_fields(const ModulePath& module, const std::string& file,
+                                                                 const rustsyn::Fields& fields);
 
   /// One variant of an Api or ApiError enum (`label`); nothing when it breaks
   /// a rule (reported).
   std::optional<model::EnumVariant> lower_enum_variant(const ModulePath& module, const std::string& file,
-                                                       const VariantSyntax& read,
-                                                       std::optional<syntax::RenameRule> name_rule,
-                                                       std::optional<syntax::RenameRule> field_rule,
-                                                       const std::string& enum_path, std::string_view label);
+                                                       const VariantSyntax& read, syntax::RenameRules name_rules,
+                                                       syntax::RenameRules field_rules, const std::string& enum_path,
+                                                       std::string_view label);
 
   /// The first struct, type alias, enum or function of `module` called
   /// `name`, with the module's file.
@@ -128,6 +132,9 @@ class ContractLowering {
                                               const rustsyn::Type& ty);
   void lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   void lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
+  std::optional<model::TypeShape> lower_api_enum(const ModulePath& module, const std::string& file,
+                                                 const DeclSyntax& decl, const syntax::SerdeAttrs& serde,
+                                                 const std::string& path_string);
 
   /// Current nesting of `lower_type` calls (type arguments and aliases).
   int depth_ = 0;

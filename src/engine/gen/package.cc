@@ -91,6 +91,7 @@ void print_types(TsLowering& lowering, const std::vector<const model::TypeDecl*>
 
 void emit_schemas_head(TsLowering& lowering) {
   std::vector<Item> items;
+  if (uses_rename_on_send(lowering.contract())) items.push_back(runtime_import(lowering, {"renameOnSend"}, kRuntime));
   items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));

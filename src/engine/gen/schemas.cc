@@ -25,18 +25,11 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// Every Named reference inside `ty`, in walk order (duplicates kept).
 void named_refs(const model::TypeExpr& ty, std::vector<const model::TypeExpr::Named*>& refs) {
-  std::visit(Overloaded{
-                 [&](const model::TypeExpr::Named& named) { refs.push_back(&named); },
-                 [&](const model::TypeExpr::Option& option) { named_refs(*option.inner, refs); },
-                 [&](const model::TypeExpr::List& list) { named_refs(*list.inner, refs); },
-                 [&](const model::TypeExpr::Map& map) {
-                   named_refs(*map.key, refs);
-                   named_refs(*map.value, refs);
-                 },
-                 [](const auto&) {},
-             },
-             ty.value);
+  if (const auto* named = std::get_if<model::TypeExpr::Named>(&ty.value)) refs.push_back(named);
+  model::for_each_child(ty, [&](const model::TypeExpr& child) { named_refs(child, refs); });
 }
+
+}  // namespace
 
 bool is_nullable(model::Optionality o) {
   return o == model::Optionality::Nullable || o == model::Optionality::OptionalNullable;
@@ -44,8 +37,6 @@ bool is_nullable(model::Optionality o) {
 bool is_optional(model::Optionality o) {
   return o == model::Optionality::Optional || o == model::Optionality::OptionalNullable;
 }
-
-}  // namespace
 
 std::string object_key(std::string_view name) {
   bool plain = !name.empty() && (is_ascii_letter(name[0]) || name[0] == '_' || name[0] == '$') &&
@@ -84,6 +75,9 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                         [&](const model::TypeExpr::Map& map) -> std::string {
                           return "Readonly<Record<string, " + ts_type(*map.value, imports) + ">>";
                         },
+                        [&](const model::TypeExpr::Tuple& tuple) -> std::string {
+                          return tuple_type(tuple.elements, imports, true);
+                        },
                     },
                     ty.value);
 }
@@ -120,8 +114,29 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                           return Expr::call(schema_member("Record"),
                                             exprs(Expr::raw(schema_member("String")), schema_expr(*map.value)));
                         },
+                        [&](const model::TypeExpr::Tuple& tuple) -> Expr {
+                          return tuple_schema(tuple.elements, true);
+                        },
                     },
                     ty.value);
+}
+
+std::string TsLowering::tuple_type(const std::vector<model::TypeExpr>& elements, EndpointImports& imports,
+                                   bool empty_is_null) const {
+  if (elements.empty()) return empty_is_null ? "null" : "readonly []";
+  std::string out = "readonly [";
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += ts_type(elements[i], imports);
+  }
+  return out + "]";
+}
+
+Expr TsLowering::tuple_schema(const std::vector<model::TypeExpr>& elements, bool empty_is_null) {
+  if (elements.empty() && empty_is_null) return Expr::raw(schema_member("Null"));
+  std::vector<Expr> schemas;
+  for (const model::TypeExpr& element : elements) schemas.push_back(schema_expr(element));
+  return Expr::call(schema_member("Tuple"), exprs(Expr::array(std::move(schemas))));
 }
 
 Expr TsLowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports) {
@@ -142,17 +157,7 @@ std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
 
   auto references = [](const model::TypeDecl& decl) {
     std::vector<const model::TypeExpr::Named*> refs;
-    std::visit(Overloaded{
-                   [&](const model::TypeShape::Struct& s) {
-                     for (const auto& field : s.fields) named_refs(field.ty, refs);
-                   },
-                   [&](const model::TypeShape::Enum& e) {
-                     for (const auto& variant : e.variants)
-                       for (const auto& field : variant.fields) named_refs(field.ty, refs);
-                   },
-                   [&](const model::TypeShape::Newtype& n) { named_refs(n.inner, refs); },
-               },
-               decl.shape.value);
+    model::for_each_shape_type(decl.shape, [&](const model::TypeExpr& ty) { named_refs(ty, refs); });
     return refs;
   };
 
@@ -181,8 +186,6 @@ std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   for (const auto& decl : contract_.types) visit(visit, decl);
   return order;
 }
-
-namespace {
 
 InterfaceField interface_field(const TsLowering& lowering, const model::Field& field) {
   EndpointImports scratch;
@@ -215,6 +218,28 @@ std::vector<ObjectEntry> object_entries(TsLowering& lowering, const std::vector<
   return result;
 }
 
+Expr TsLowering::send_renamed(Expr schema, const std::vector<std::pair<std::string, std::string>>& renames) {
+  if (renames.empty()) return schema;
+  std::vector<ObjectEntry> keys;
+  for (const auto& [from, to] : renames) keys.push_back(ObjectEntry{object_key(from), std::nullopt, Expr::str(to)});
+  return Expr::call(runtime_.local("renameOnSend"), exprs(std::move(schema), Expr::object(std::move(keys))));
+}
+
+std::vector<std::pair<std::string, std::string>> field_renames(const std::vector<model::Field>& fields) {
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const auto& field : fields) {
+    if (field.de_name) renames.emplace_back(field.wire_name, *field.de_name);
+  }
+  return renames;
+}
+
+Expr TsLowering::fields_struct(const std::vector<model::Field>& fields) {
+  return send_renamed(Expr::call(schema_member("Struct"), exprs(Expr::object(object_entries(*this, fields)))),
+                      field_renames(fields));
+}
+
+namespace {
+
 std::string joined(const std::vector<std::string>& names, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -233,44 +258,23 @@ void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& item
           [&](const model::TypeShape::Struct& s) {
             items.push_back(Item{Item::Interface{decl.ts_name, interface_fields(*this, s.fields), decl.docs,
                                                  mark(decl.id, MarkKind::Type)}});
-            items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                             Expr::call(schema_member("Struct"),
-                                                        exprs(Expr::object(object_entries(*this, s.fields)))),
-                                             false}});
-          },
-          [&](const model::TypeShape::Enum& e) {
-            std::vector<std::string> names;
-            for (const auto& variant : e.variants) {
-              std::vector<InterfaceField> fields;
-              fields.push_back(InterfaceField{"_tag", string_literal(variant.wire_name), std::nullopt,
-                                              mark(variant.id, MarkKind::EnumVariant), false});
-              for (auto& field : interface_fields(*this, variant.fields)) fields.push_back(std::move(field));
-              names.push_back(decl.ts_name + variant.rust_name);
-              items.push_back(Item{Item::Interface{names.back(), std::move(fields), variant.docs, std::nullopt}});
-            }
-            // An enum without variants has no values; "never" keeps the file valid.
-            std::string alias = names.empty() ? "never" : joined(names, " | ");
-            items.push_back(Item{Item::TypeAlias{decl.ts_name, std::move(alias), decl.docs,
-                                                 mark(decl.id, MarkKind::Type)}});
-            std::vector<Expr> members;
-            for (const auto& variant : e.variants) {
-              std::vector<ObjectEntry> entries;
-              entries.push_back(
-                  ObjectEntry{"_tag", mark(variant.id, MarkKind::EnumVariant),
-                              Expr::call(schema_member("Literal"), exprs(Expr::str(variant.wire_name)))});
-              for (auto& entry : object_entries(*this, variant.fields)) entries.push_back(std::move(entry));
-              members.push_back(Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries)))));
-            }
             items.push_back(
-                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                 Expr::call(schema_member("Union"), exprs(Expr::array(std::move(members)))), false}});
+                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type), fields_struct(s.fields), false}});
           },
+          [&](const model::TypeShape::Enum& e) { enum_items(decl, e, items); },
           [&](const model::TypeShape::Newtype& n) {
             EndpointImports scratch;
             items.push_back(
                 Item{Item::TypeAlias{decl.ts_name, ts_type(n.inner, scratch), decl.docs, mark(decl.id, MarkKind::Type)}});
             items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
                                              schema_expr(n.inner), false}});
+          },
+          [&](const model::TypeShape::Tuple& t) {
+            EndpointImports scratch;
+            items.push_back(Item{Item::TypeAlias{decl.ts_name, tuple_type(t.elements, scratch, false), decl.docs,
+                                                 mark(decl.id, MarkKind::Type)}});
+            items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
+                                             tuple_schema(t.elements, false), false}});
           },
       },
       decl.shape.value);

@@ -89,6 +89,21 @@ class TsLowering {
   /// The items of one type declaration for "schemas.ts", starting with a
   /// blank line.
   void type_items(const model::TypeDecl& decl, std::vector<Item>& items);
+  /// The items of one enum declaration, by its representation
+  /// (engine/gen/enum_schemas.cc).
+  void enum_items(const model::TypeDecl& decl, const model::TypeShape::Enum& shape, std::vector<Item>& items);
+  /// `readonly [A, B]`; with no elements "null" where that stands for Rust's
+  /// `()`, else "readonly []".
+  std::string tuple_type(const std::vector<model::TypeExpr>& elements, EndpointImports& imports,
+                         bool empty_is_null) const;
+  /// `Schema.Tuple([...])`, or `Schema.Null` for `()` (see tuple_type).
+  Expr tuple_schema(const std::vector<model::TypeExpr>& elements, bool empty_is_null);
+  /// `Schema.Struct({...})` of `fields`, sending the names serde reads where
+  /// they differ from the names it writes.
+  Expr fields_struct(const std::vector<model::Field>& fields);
+  /// `schema` whose encoding has each (from, to) key renamed on the way out;
+  /// `schema` itself when there is nothing to rename.
+  Expr send_renamed(Expr schema, const std::vector<std::pair<std::string, std::string>>& renames);
   /// The items of one error declaration for "errors.ts".
   void error_items(const model::ErrorDecl& decl, std::vector<Item>& items);
 

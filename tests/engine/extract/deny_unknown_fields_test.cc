@@ -41,7 +41,7 @@ TEST(DenyUnknownFieldsReader, AnswersForTheStructNamedAtTheSpan) {
       {"the first of two structs", "pub struct Head;\n#[serde(deny_unknown_fields)]\npub struct Body { x: u8 }\n",
        "Head", false},
       {"an enum, not a struct", "#[serde(deny_unknown_fields)]\npub enum Body { X }\n", "Body", false},
-      {"serde attributes that do not read", "#[serde(deny_unknown_fields, untagged)]\npub struct Body { x: u8 }\n",
+      {"serde attributes that do not read", "#[serde(deny_unknown_fields, flatten)]\npub struct Body { x: u8 }\n",
        "Body", false},
       {"the span not at the name", "#[serde(deny_unknown_fields)]\npub struct Body { x: u8 }\n", "struct", false},
       {"a module without a body", "mod inner;\n#[serde(deny_unknown_fields)]\npub struct Body;\n", "inner", false},

@@ -76,7 +76,7 @@ TEST(Extract, CyclesEndAndAreReported) {
 }
 
 TEST(Extract, ModuleMapProblemsComeFirst) {
-  Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad(u8, u8);\n"}});
+  Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad<T>(T);\n"}});
   EXPECT_THAT(r.codes, ElementsAre("missing-module-file", "invalid-api-item"));
   EXPECT_THAT(r.extraction.contract.endpoints, IsEmpty());
 }

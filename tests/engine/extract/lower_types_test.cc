@@ -79,9 +79,8 @@ TEST(LowerTypeTest, FieldTypes) {
       {"[u8; 4]",
        "",
        {"error[unresolved-type] cannot resolve `[u8;4]` in an API position; use a supported API type"}},
-      {"(u8, u8)",
-       "",
-       {"error[unresolved-type] cannot resolve `(u8,u8)` in an API position; use a supported API type"}},
+      // serde writes tuples as arrays and `()` as null.
+      {"(u8, (String,), ())", "Tuple(U8,Tuple(String),Tuple())", {}},
       {"Option<&'a str>",
        "",
        {"error[unresolved-type] cannot resolve `&'astr` in an API position; use a supported API type"}},
@@ -270,6 +269,7 @@ TEST(LowerDeclTest, ShapesOfEveryKind) {
                             "  #[serde(rename = \"gone\")] UserLeft,\n"
                             "  #[serde(rename_all = \"kebab-case\")] Renamed { old_name: String },\n"
                             "  Tuple(u8),\n"
+                            "  Empty {},\n"
                             "}\n"
                             "#[derive(Api)] pub struct Node { children: Vec<Node> }\n"}});
   ContractLowering& lowering = crates.lowering();
@@ -286,7 +286,7 @@ TEST(LowerDeclTest, ShapesOfEveryKind) {
   const model::TypeDecl* event = find_type(lowering, kApp, "Event");
   ASSERT_NE(event, nullptr);
   const auto& variants = std::get<model::TypeShape::Enum>(event->shape.value).variants;
-  ASSERT_EQ(variants.size(), 3u);  // the tuple variant is left out
+  ASSERT_EQ(variants.size(), 5u);
   EXPECT_EQ(variants[0].wire_name, "user_joined");
   EXPECT_EQ(variants[0].fields.at(0).wire_name, "userName");
   EXPECT_EQ(variants[0].fields.at(0).id, model::SymbolId::from_parts("field", {"app::Event", "UserJoined", "user_name"}));
@@ -294,9 +294,13 @@ TEST(LowerDeclTest, ShapesOfEveryKind) {
   EXPECT_EQ(variants[1].wire_name, "gone");
   EXPECT_TRUE(variants[1].fields.empty());
   EXPECT_EQ(variants[2].fields.at(0).wire_name, "old-name");
-  EXPECT_EQ(describe(lowering.diagnostics),
-            (std::vector<std::string>{"error[invalid-api-item] Api enum variants must be unit or named-field variants"}));
-  EXPECT_EQ(crates.text_at(*lowering.diagnostics[0].span), "Tuple(u8)");
+  // What a variant holds decides its JSON where the fields cannot tell.
+  EXPECT_EQ(model::kind_of(variants[1]), model::VariantKind::Unit);
+  EXPECT_EQ(variants[3].kind, model::VariantKind::Newtype);
+  EXPECT_EQ(describe(variants[3].elements.at(0)), "U8");
+  EXPECT_EQ(variants[4].kind, model::VariantKind::Struct);
+  EXPECT_EQ(std::get<model::TypeShape::Enum>(event->shape.value).repr, model::EnumRepr{});
+  EXPECT_EQ(describe(lowering.diagnostics), std::vector<std::string>{});
 
   // A recursive type is lowered once and refers to itself by id.
   const model::TypeDecl* node = find_type(lowering, kApp, "Node");
@@ -305,6 +309,77 @@ TEST(LowerDeclTest, ShapesOfEveryKind) {
   EXPECT_EQ(describe(children), "List(Named(Node))");
   EXPECT_EQ(std::get<model::TypeExpr::Named>(std::get<model::TypeExpr::List>(children.value).inner->value).id,
             node->id);
+}
+
+TEST(LowerDeclTest, EnumRepresentationsAsSerdeWritesThem) {
+  struct Case {
+    std::string attrs;
+    model::EnumRepr repr;
+  };
+  const Case cases[] = {
+      {"", model::EnumRepr::external()},
+      {"#[serde(tag = \"type\")]", model::EnumRepr::internal("type")},
+      {"#[serde(tag = \"t\", content = \"c\")]", model::EnumRepr::adjacent("t", "c")},
+      {"#[serde(untagged)]", model::EnumRepr::untagged()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    MemoryCrates crates;
+    crates.add_crate("app", {{"src/lib.rs", "#[derive(Api)] " + c.attrs + " pub enum X { A, B { b: u8 } }\n"}});
+    ContractLowering& lowering = crates.lowering();
+    lowering.lower_named_decl(kApp, "X");
+    EXPECT_EQ(describe(lowering.diagnostics), std::vector<std::string>{});
+    const model::TypeDecl* x = find_type(lowering, kApp, "X");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(std::get<model::TypeShape::Enum>(x->shape.value).repr, c.repr);
+  }
+}
+
+TEST(LowerDeclTest, NamesForWritingAndReadingTuplesAndUnitStructs) {
+  MemoryCrates crates;
+  crates.add_crate("app", {{"src/lib.rs",
+                            "#[derive(Api)] #[serde(rename_all(serialize = \"camelCase\", deserialize = "
+                            "\"SCREAMING-KEBAB-CASE\"))]\n"
+                            "pub struct S { user_id: u8, #[serde(rename(serialize = \"out\"))] inner_name: u8,\n"
+                            "  #[serde(rename = \"same\")] both: u8 }\n"
+                            "#[derive(Api)] #[serde(rename_all = \"lowercase\")]\n"
+                            "pub enum Role { #[serde(alias = \"administrator\", rename(deserialize = \"adm\"))] Admin, ReadOnly }\n"
+                            "#[derive(Api)] pub struct Pair(u8, String);\n"
+                            "#[derive(Api)] pub struct Nothing();\n"
+                            "#[derive(Api)] pub struct Marker;\n"
+                            "#[derive(Api)] #[serde(tag = \"t\")] pub enum Bad { A(u8, u8), B }\n"}});
+  ContractLowering& lowering = crates.lowering();
+  for (const char* name : {"S", "Role", "Pair", "Nothing", "Marker", "Bad"}) lowering.lower_named_decl(kApp, name);
+
+  const auto& fields = struct_fields(*find_type(lowering, kApp, "S"));
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0].wire_name, "userId");
+  EXPECT_EQ(fields[0].de_name, "USER-ID");
+  EXPECT_EQ(fields[1].wire_name, "out");
+  EXPECT_EQ(fields[1].de_name, "INNER-NAME");
+  EXPECT_EQ(fields[2].wire_name, "same");
+  EXPECT_EQ(fields[2].de_name, std::nullopt);
+
+  const auto& role = std::get<model::TypeShape::Enum>(find_type(lowering, kApp, "Role")->shape.value).variants;
+  ASSERT_EQ(role.size(), 2u);
+  EXPECT_EQ(role[0].wire_name, "admin");
+  EXPECT_EQ(role[0].de_name, "adm");
+  EXPECT_EQ(role[0].aliases, std::vector<std::string>{"administrator"});
+  EXPECT_EQ(role[1].wire_name, "readonly");
+
+  EXPECT_EQ(find_type(lowering, kApp, "Pair")->shape,
+            (model::TypeShape{model::TypeShape::Tuple{{model::TypeExpr::primitive(model::Primitive::U8),
+                                                       model::TypeExpr::primitive(model::Primitive::String)}}}));
+  EXPECT_EQ(find_type(lowering, kApp, "Nothing")->shape, (model::TypeShape{model::TypeShape::Tuple{}}));
+  EXPECT_EQ(find_type(lowering, kApp, "Marker")->shape,
+            (model::TypeShape{model::TypeShape::Newtype{model::TypeExpr::tuple({})}}));
+
+  // serde_derive refuses a tuple variant in an internally tagged enum; the
+  // other variants stay.
+  EXPECT_EQ(describe(lowering.diagnostics),
+            std::vector<std::string>{"error[invalid-api-item] Api enums tagged with serde tag cannot have tuple "
+                                     "variants: serde has no place for the tag in an array"});
+  EXPECT_EQ(std::get<model::TypeShape::Enum>(find_type(lowering, kApp, "Bad")->shape.value).variants.size(), 1u);
 }
 
 TEST(LowerDeclTest, ErrorEnumsWithStatuses) {
@@ -377,9 +452,12 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
   const std::vector<Case> cases = {
       {"#[derive(Api)] pub struct Page<T> { items: Vec<T> }",
        "error[invalid-api-item] Api types cannot be generic; use concrete API types", "<T>"},
-      {"#[derive(Api)] pub struct X(u8, u8);", "error[invalid-api-item] Api tuple structs must contain exactly one field",
-       "X"},
-      {"#[derive(Api)] pub struct X;", "error[invalid-api-item] Api tuple structs must contain exactly one field", "X"},
+      {"#[derive(Api)] #[serde(transparent)] pub struct X(u8, u8);",
+       "error[invalid-api-item] serde transparent Api structs must contain exactly one field", "X"},
+      {"#[derive(Api)] pub struct X(#[serde(skip)] u8, u8);",
+       "error[invalid-api-item] serde attributes on tuple fields are not supported by vantrel; use a struct with "
+       "named fields",
+       "#[serde(skip)] u8"},
       {"#[derive(Api)] #[serde(transparent)] pub struct X { a: u8, b: u8 }",
        "error[invalid-api-item] serde transparent Api structs must contain exactly one field", "X"},
       {"#[derive(Api)] #[serde(transparent)] pub struct X { #[serde(rename = \"y\")] a: u8 }",
@@ -388,14 +466,10 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
        "#[serde(rename = \"y\")] a: u8"},
       {"#[derive(Api)] #[serde(default)] pub struct X { a: u8 }",
        "error[invalid-api-item] Api supports serde default only on fields", "X"},
-      {"#[derive(Api)] pub enum X { A }",
-       "error[invalid-api-item] Api enums must use #[serde(tag = \"_tag\")] so Rust JSON and generated TypeScript "
-       "schemas share the same discriminator",
-       "X"},
-      {"#[derive(Api)] #[serde(untagged)] pub enum X { A }",
-       "error[invalid-api-item] serde untagged enums are not supported by vantrel because generated schemas require "
-       "an explicit _tag discriminator",
-       "untagged"},
+      {"#[derive(Api)] #[serde(untagged, tag = \"t\")] pub enum X { A }",
+       "error[invalid-api-item] Api enums cannot be both untagged and tagged; serde refuses that combination", "X"},
+      {"#[derive(Api)] #[serde(content = \"c\")] pub enum X { A }",
+       "error[invalid-api-item] Api enums with serde content also need serde tag; serde refuses content alone", "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

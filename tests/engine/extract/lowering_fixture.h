@@ -31,6 +31,11 @@ inline std::string describe(const model::TypeExpr& expr) {
     std::string operator()(model::ExternalType e) const {
       return "External(" + std::string(model::external_type_name(e)) + ")";
     }
+    std::string operator()(const model::TypeExpr::Tuple& t) const {
+      std::string out = "Tuple(";
+      for (size_t i = 0; i < t.elements.size(); ++i) out += (i > 0 ? "," : "") + describe(t.elements[i]);
+      return out + ")";
+    }
   };
   return std::visit(Visitor{}, expr.value);
 }

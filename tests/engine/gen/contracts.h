@@ -55,7 +55,7 @@ inline model::EnumVariant enum_variant(const std::string& owner, const std::stri
 
 inline model::TypeDecl enum_decl(const std::string& name, std::vector<model::EnumVariant> variants) {
   model::TypeDecl d = struct_decl(name, {});
-  d.shape.value = model::TypeShape::Enum{std::move(variants)};
+  d.shape.value = model::TypeShape::Enum{std::move(variants), {}};
   return d;
 }
 
