@@ -186,7 +186,15 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
         VariantParts inner = payload(variant);
         std::vector<ObjectEntry> entries;
         entries.push_back(ObjectEntry{key, mark(variant.id, MarkKind::EnumVariant), std::move(inner.schema)});
-        Expr member = Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries))));
+        // serde reads exactly one key here: an object naming two variants is
+        // refused, not read as the first.
+        std::vector<ObjectEntry> excess;
+        excess.push_back(ObjectEntry{"onExcessProperty", std::nullopt, Expr::str("error")});
+        std::vector<ObjectEntry> options;
+        options.push_back(ObjectEntry{"parseOptions", std::nullopt, Expr::object(std::move(excess))});
+        Expr member = Expr::call_expr(
+            Expr::member(Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries)))), "annotate"),
+            exprs(Expr::object(std::move(options))));
         std::vector<std::pair<std::string, std::string>> renames;
         if (variant.de_name) renames.emplace_back(variant.wire_name, *variant.de_name);
         parts.push_back({object_type({{variant.wire_name, inner.type}}), send_renamed(std::move(member), renames)});
@@ -197,8 +205,13 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
         std::vector<ObjectEntry> entries;
         entries.push_back(
             ObjectEntry{object_key(repr.tag), mark(variant.id, MarkKind::EnumVariant), name_literal(*this, variant, false)});
-        // serde writes a unit variant as the tag alone.
-        if (model::kind_of(variant) != VariantKind::Unit) {
+        // serde writes a unit variant as the tag alone, and reads a null
+        // content or none.
+        if (model::kind_of(variant) == VariantKind::Unit) {
+          entries.push_back(ObjectEntry{object_key(repr.content), std::nullopt,
+                                        Expr::call(schema_member("optionalKey"),
+                                                   exprs(Expr::raw(schema_member("Null"))))});
+        } else {
           VariantParts inner = payload(variant);
           type_members.emplace_back(repr.content, inner.type);
           entries.push_back(ObjectEntry{object_key(repr.content), std::nullopt, std::move(inner.schema)});

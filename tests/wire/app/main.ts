@@ -4,9 +4,10 @@
  * Usage: node --import tsx main.ts WIRE_API_BINARY
  *
  * Asks the Rust program for its samples, runs every check, talks to the Rust
- * program again for the values the client encodes and the negative cases,
- * prints a report and exits with 1 when a check fails that is not a known
- * failure, or a known failure unexpectedly passes.
+ * program again for the values the client encodes, the negative cases, the
+ * aliases and the re-encoded samples that serde judges, prints a report
+ * and exits with 1 when a check fails that is not a known failure, or a
+ * known failure unexpectedly passes.
  */
 import { execFileSync } from "node:child_process"
 import { runConformance, type SerdeResult } from "./src/conformance"

@@ -8,6 +8,7 @@
  */
 import { Effect, Exit } from "effect"
 import { decodeWithSchema, encodeWithSchema } from "@vantrel/effect-runtime"
+import { aliasCases } from "./aliases"
 import { knownFailures } from "./known-failures"
 import { negativeCases } from "./negatives"
 import { schemaFor, type WireSchema } from "./schemas"
@@ -69,14 +70,28 @@ const encode = (schema: WireSchema, value: unknown): { ok: true; json: unknown }
   }
 }
 
+/**
+ * Types that serde writes under other names than it reads
+ * (`rename(serialize = ..., deserialize = ...)` and the like). The client
+ * decodes the names serde writes and encodes the names serde reads, so
+ * re-encoding one of their samples cannot give serde's text back; serde
+ * judges the re-encoding instead: it must read it as the sample's value.
+ */
+const asymmetric: ReadonlySet<string> = new Set(["SplitField", "SplitRule", "SplitRole"])
+
+/** The JSON that the decoded `text` encodes to, or why there is none. */
+const reencode = (type: string, text: string): { ok: true; json: unknown } | { ok: false; error: string } => {
+  const decoded = decode(schemaFor(type), JSON.parse(text))
+  if (!decoded.ok) return { ok: false, error: `decode failed for ${text}: ${decoded.error}` }
+  const encoded = encode(schemaFor(type), decoded.value)
+  return encoded.ok ? encoded : { ok: false, error: `re-encode failed for ${text}: ${encoded.error}` }
+}
+
 /** serde's text decodes, and encoding the result gives serde's JSON back. */
 const checkSample = (type: string, text: string): string | undefined => {
-  const json: unknown = JSON.parse(text)
-  const decoded = decode(schemaFor(type), json)
-  if (!decoded.ok) return `decode failed for ${text}: ${decoded.error}`
-  const encoded = encode(schemaFor(type), decoded.value)
-  if (!encoded.ok) return `re-encode failed for ${text}: ${encoded.error}`
-  if (!jsonEqual(encoded.json, json)) return `re-encoded ${show(encoded.json)}, serde wrote ${text}`
+  const encoded = reencode(type, text)
+  if (!encoded.ok) return encoded.error
+  if (!jsonEqual(encoded.json, JSON.parse(text))) return `re-encoded ${show(encoded.json)}, serde wrote ${text}`
   return undefined
 }
 
@@ -95,10 +110,25 @@ export const runConformance = (samples: Readonly<Record<string, ReadonlyArray<st
   const record = (name: string, failure: string | undefined, detail = "") =>
     outcomes.push({ name, passed: failure === undefined, detail: failure ?? detail })
 
-  // 1. Everything serde writes decodes and re-encodes to the same JSON.
+  // 1. Everything serde writes decodes and re-encodes to the same JSON, or,
+  // for asymmetric types, to JSON that serde reads back as the same value.
+  const viaSerde: Array<{ name: string; type: string; text: string; json: unknown }> = []
   for (const [type, texts] of Object.entries(samples)) {
-    texts.forEach((text, i) => record(`decode ${type}#${i}`, checkSample(type, text), text))
+    texts.forEach((text, i) => {
+      const name = `decode ${type}#${i}`
+      if (!asymmetric.has(type)) return record(name, checkSample(type, text), text)
+      const encoded = reencode(type, text)
+      if (!encoded.ok) return record(name, encoded.error)
+      viaSerde.push({ name, type, text, json: encoded.json })
+    })
   }
+  const readBack = serde(viaSerde.map(({ type, json }) => ({ type, json: JSON.stringify(json) ?? "" })))
+  viaSerde.forEach(({ name, text, json }, i) => {
+    const answer = readBack[i]!
+    if (!answer.ok) return record(name, `serde rejected the re-encoded ${show(json)}: ${answer.error}`)
+    const same = jsonEqual(JSON.parse(answer.json), JSON.parse(text))
+    record(name, same ? undefined : `re-encoded ${show(json)}, which serde reads as ${answer.json}, not as ${text}`, text)
+  })
 
   // 2. Everything a client encodes is accepted by serde and comes back as expected.
   const encoded = valueCases.map((c) => ({ c, result: encode(schemaFor(c.type), c.value) }))
@@ -120,6 +150,23 @@ export const runConformance = (samples: Readonly<Record<string, ReadonlyArray<st
     if (verdict.ok) return record(name, `serde accepts ${c.json} (the case is wrong)`)
     const decoded = decode(schemaFor(c.type), JSON.parse(c.json))
     record(name, decoded.ok ? `schema accepts ${c.json}; serde: ${verdict.error}` : undefined, c.json)
+  })
+
+  // 4. JSON that serde reads but never writes (aliases) decodes to the value
+  // serde reads from it: the decoded value encodes to serde's answer.
+  const readings = serde(aliasCases.map((c) => ({ type: c.type, json: c.json })))
+  aliasCases.forEach((c, i) => {
+    const name = `alias ${c.type}: ${c.label}`
+    const reading = readings[i]!
+    if (!reading.ok) return record(name, `serde refuses ${c.json} (the case is wrong)`)
+    const primary: unknown = JSON.parse(reading.json)
+    if (jsonEqual(primary, JSON.parse(c.json))) {
+      return record(name, `serde writes ${c.json} itself (the case is wrong)`)
+    }
+    const encoded = reencode(c.type, c.json)
+    if (!encoded.ok) return record(name, encoded.error)
+    const same = jsonEqual(encoded.json, primary)
+    record(name, same ? undefined : `${c.json} decodes to what encodes as ${show(encoded.json)}, not ${reading.json}`, c.json)
   })
 
   const known = new Map(knownFailures.map((k) => [k.check, k.reason]))

@@ -1,7 +1,12 @@
 /**
  * JSON that serde refuses and the generated schemas must refuse too: missing
- * required keys, unknown or misspelt `_tag`s, nulls where a value is required,
- * and values of the wrong kind.
+ * required keys, unknown or misspelt tags and variant names, nulls where a
+ * value is required, values of the wrong kind, and arrays of the wrong
+ * length.
+ *
+ * The schema of a type whose names differ per direction (`SplitField` and
+ * the like) decodes the names serde writes, while serde reads others; its
+ * cases are refused under either set of names.
  */
 import type { SchemaName } from "./schemas"
 
@@ -27,6 +32,19 @@ const externals = {
 const optionals = { required: "r", nullable: null }
 const without = (object: Record<string, unknown>, key: string) =>
   Object.fromEntries(Object.entries(object).filter(([k]) => k !== key))
+const tupleFields = { pair: [0, ""], unit: null, pairs: [], point: [0, 0], nothing: [], marker: null }
+
+/** Per rule, a name that another rule, or splitting words where serde does not, would give. */
+const unitRuleMisses = [
+  ["LowerUnits", "UserId"],
+  ["UpperUnits", "USER_ID"],
+  ["PascalUnits", "userId"],
+  ["CamelUnits", "xmlParser"],
+  ["SnakeUnits", "xml_parser"],
+  ["ScreamingUnits", "XML_PARSER"],
+  ["KebabUnits", "xml-parser"],
+  ["ScreamingKebabUnits", "XML-PARSER"],
+] as const
 
 export const negativeCases: ReadonlyArray<NegativeCase> = [
   // Missing required keys.
@@ -52,7 +70,22 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Document", "missing owner", { contact: null, tags: [], status: { _tag: "Active" }, shapes: [], byName: {} }),
   no("WireError", "NotFound without id", { _tag: "NotFound", kind: "k" }),
   no("RuledError", "BAD_INPUT without detail_text", { _tag: "BAD_INPUT" }),
-  // Wrong or missing tags.
+  no("LowerFields", "UPPERCASE keys", { USER_ID2: 1, FIRST_NAME: "f", X: true }),
+  no("UpperFields", "snake_case keys", { user_id2: 1, first_name: "f", x: true }),
+  no("ScreamingKebabFields", "SCREAMING_SNAKE_CASE keys", { USER_ID2: 1, FIRST_NAME: "f", X: true }),
+  no("SerdeLowerFields", "lower-cased key", { username: 1 }),
+  no("TupleFields", "missing unit", without(tupleFields, "unit")),
+  no("Activity", "newtype payload nested under its variant", { type: "Resized", Resized: { fullWidth: 1, fullHeight: 2 } }),
+  no("Activity", "newtype payload without a key of its struct", { type: "Resized", fullWidth: 1 }),
+  no("Notice", "struct variant key without its rule", { kind: "plain-text", body_text: "b" }),
+  no("Command", "newtype payload without its struct's rule", { Resize: { full_width: 1, full_height: 2 } }),
+  no("Command", "struct variant without y", { Move: { x: 1 } }),
+  no("Frame", "struct variant without y", { t: "Cursor", c: { x: 1 } }),
+  no("Frame", "newtype variant without content", { t: "Data" }),
+  no("Frame", "newtype payload beside the tag", { t: "Sized", fullWidth: 1, fullHeight: 2 }),
+  no("Loose", "struct variant without size", { name: "n" }),
+  no("SplitField", "no name under either direction's key", { plain: 1 }),
+  // Wrong or missing tags and variant names.
   no("Status", "unknown tag", { _tag: "Unknown" }),
   no("Status", "tag in the wrong case", { _tag: "active" }),
   no("Status", "missing tag", {}),
@@ -68,6 +101,24 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("WireError", "unknown tag", { _tag: "Nope" }),
   no("WireError", "Rust name of a renamed variant", { _tag: "Removed", at: "2020-01-01T00:00:00Z" }),
   no("RuledError", "Rust variant name", { _tag: "BadInput", detail_text: "d" }),
+  no("Role", "Rust variant name", "Admin"),
+  no("Role", "camelCase instead of snake_case", "superUser"),
+  no("Access", "Rust name of a renamed variant", "ReadOnly"),
+  ...unitRuleMisses.map(([type, name]) => no(type, `${name} under another rule`, name)),
+  no("SplitRole", "Rust name of a variant named per direction", "Both"),
+  no("Command", "bare name of a newtype variant", "Text"),
+  no("Command", "Rust name of a renamed unit variant", "Stop"),
+  no("Command", "object without a variant", {}),
+  no("Command", "object with two variants", { Text: "a", Pair: [1, "b"] }),
+  no("Command", "Rust name in a newtype's bare-string payload", { Grant: "Admin" }),
+  no("Activity", "missing tag", { percent: 1, note: null }),
+  no("Activity", "tag in the wrong case", { type: "progress", percent: 1, note: null }),
+  no("Activity", "bare string for a unit variant", "Started"),
+  no("Notice", "Rust variant name", { kind: "PlainText", bodyText: "b" }),
+  no("Notice", "snake_case tag under kebab-case", { kind: "read_receipt" }),
+  no("Frame", "missing tag", { c: "d" }),
+  no("Frame", "externally tagged form", { Data: "d" }),
+  no("Frame", "content for a unit variant", { t: "Heartbeat", c: 5 }),
   // Null where a value is required.
   no("Primitives", "null bool", { ...primitives, flag: null }),
   no("Primitives", "null integer", { ...primitives, int: null }),
@@ -85,12 +136,40 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Shape", "null radius", { _tag: "circle", radius: null }),
   no("WireError", "null field of an error", { _tag: "NotFound", id: null, kind: "k" }),
   no("Document", "null nested struct", { owner: externals.id, contact: null, tags: [], status: null, shapes: [], byName: {} }),
+  no("Command", "null newtype payload", { Text: null }),
+  no("Command", "null for a struct variant without fields", { Empty: null }),
+  no("Nothing", "null for an empty tuple struct", null),
+  no("SplitField", "null name under either direction's key", {
+    ser_name: null, de_name: null, other: 1, only_de: 1, plain: 2,
+  }),
+  no("SplitRule", "null id under either direction's key", {
+    userId: null, user_id: null, firstName: "f", first_name: "f", kept: 0,
+  }),
   // Values of the wrong kind.
   no("Primitives", "string for a number", { ...primitives, int: "1" }),
   no("Primitives", "number for a bool", { ...primitives, flag: 1 }),
   no("Primitives", "number for a string", { ...primitives, text: 1 }),
   no("Externals", "number for a uuid", { ...externals, id: 1 }),
   no("Tags", "object for a list", {}),
+  no("Loose", "bool, which no variant holds", true),
+  no("Loose", "tuple variant with a string", [1, "2"]),
+  no("Point", "object with index keys", { 0: 1, 1: 2 }),
+  no("Nothing", "object for an empty tuple struct", {}),
+  no("Marker", "empty object for a unit struct", {}),
+  no("Marker", "empty array for a unit struct", []),
+  no("TupleFields", "number for unit", { ...tupleFields, unit: 0 }),
+  no("OneTuple", "bare element for a tuple of one", { single: true }),
+  // Arrays of the wrong length.
+  no("Command", "tuple variant one short", { Pair: [1] }),
+  no("Frame", "tuple variant one short", { t: "Span", c: [1] }),
+  no("Loose", "tuple variant one long", [1, 2, 3]),
+  no("Point", "one short", [1]),
+  no("Point", "one long", [1, 2, 3]),
+  no("Triple", "optional last element left out", ["a", true]),
+  no("Nothing", "element in an empty tuple struct", [0]),
+  no("TupleFields", "tuple field one short", { ...tupleFields, pair: [0] }),
+  no("TupleFields", "tuple element of a list one short", { ...tupleFields, pairs: [["a"]] }),
+  no("OneTuple", "empty array for a tuple of one", { single: [] }),
   // Values that only the Rust type rules out.
   no("Primitives", "fraction for an integer", { ...primitives, int: 1.5 }),
   no("Primitives", "u8 out of range", { ...primitives, byte: 256 }),

@@ -23,6 +23,40 @@ const answered = <K extends SchemaName>(type: K, label: string, v: TypeOf<K>, ex
   expected,
 })
 
+/**
+ * A value of a type named per direction: the client sends the names serde
+ * reads, and serde answers with the names it writes, which are the value's.
+ */
+const split = <K extends SchemaName>(type: K, label: string, v: TypeOf<K>): ValueCase => answered(type, label, v, v)
+
+/** One value case per labelled value of the type K. */
+const values = <K extends SchemaName>(type: K, table: ReadonlyArray<readonly [label: string, value: TypeOf<K>]>) =>
+  table.map(([label, v]) => value(type, label, v))
+
+type UnitRule =
+  | "LowerUnits"
+  | "UpperUnits"
+  | "PascalUnits"
+  | "CamelUnits"
+  | "SnakeUnits"
+  | "ScreamingUnits"
+  | "KebabUnits"
+  | "ScreamingKebabUnits"
+
+/** What each rule makes of the variants UserId, XMLParser and V2Name. */
+const unitRules = {
+  LowerUnits: ["userid", "xmlparser", "v2name"],
+  UpperUnits: ["USERID", "XMLPARSER", "V2NAME"],
+  PascalUnits: ["UserId", "XMLParser", "V2Name"],
+  CamelUnits: ["userId", "xMLParser", "v2Name"],
+  SnakeUnits: ["user_id", "x_m_l_parser", "v2_name"],
+  ScreamingUnits: ["USER_ID", "X_M_L_PARSER", "V2_NAME"],
+  KebabUnits: ["user-id", "x-m-l-parser", "v2-name"],
+  ScreamingKebabUnits: ["USER-ID", "X-M-L-PARSER", "V2-NAME"],
+} satisfies { readonly [K in UnitRule]: ReadonlyArray<TypeOf<K>> }
+
+const extent: api.Extent = { fullWidth: 3, fullHeight: 0 }
+
 const primitives: api.Primitives = {
   flag: true,
   tiny: -128,
@@ -162,6 +196,64 @@ export const valueCases: ReadonlyArray<ValueCase> = [
   value("SnakeVariants", "snake_case", { _tag: "x_m_l_parser" }),
   value("KebabVariants", "kebab-case", { _tag: "user-id2" }),
   value("ScreamingVariants", "SCREAMING_SNAKE_CASE", { _tag: "V2_NAME", some_field: 0 }),
+  ...values("Role", [["unit variant", "admin"], ["two words", "super_user"], ["last variant", "read_only"]]),
+  ...values("Access", [["variant under its Rust name", "Admin"], ["renamed variant", "read-only"]]),
+  ...Object.entries(unitRules).flatMap(([type, names]) =>
+    names.map((name): ValueCase => ({ type: type as UnitRule, label: name, value: name })),
+  ),
+  value("LowerFields", "lowercase", { user_id2: 1, first_name: "f", x: false }),
+  value("UpperFields", "UPPERCASE", { USER_ID2: 1, FIRST_NAME: "f", X: false }),
+  value("ScreamingKebabFields", "SCREAMING-KEBAB-CASE", { "USER-ID2": 1, "FIRST-NAME": "f", X: false }),
+  value("SerdeLowerFields", "lowercase keeps capitals", { userName: 1 }),
+  ...values("Command", [
+    ["renamed unit variant", "quit"],
+    ["newtype of a string", { Text: "t" }],
+    ["newtype of a struct", { Resize: extent }],
+    ["newtype of a bare-string enum", { Grant: "read_only" }],
+    ["tuple variant", { Pair: [-1, ""] }],
+    ["struct variant", { Move: { x: 1, y: -2 } }],
+    ["struct variant without fields", { Empty: {} }],
+  ]),
+  ...values("Activity", [
+    ["unit variant", { type: "Started" }],
+    ["struct variant", { type: "Progress", percent: 255, note: null }],
+    ["newtype of a struct beside the tag", { type: "Resized", ...extent }],
+  ]),
+  ...values("Notice", [
+    ["unit variant", { kind: "read-receipt" }],
+    ["struct variant with its own rule", { kind: "plain-text", bodyText: "" }],
+    ["newtype of a struct beside the tag", { kind: "sized", ...extent }],
+  ]),
+  ...values("Frame", [
+    ["unit variant without content", { t: "Heartbeat" }],
+    ["newtype of a string", { t: "Data", c: "d" }],
+    ["newtype of a struct", { t: "Sized", c: extent }],
+    ["tuple variant", { t: "Span", c: [1, 4294967295] }],
+    ["struct variant", { t: "Cursor", c: { x: 0, y: -1 } }],
+  ]),
+  ...values("Loose", [
+    ["struct variant", { name: "", size: 1 }],
+    ["newtype of an integer", -5],
+    ["newtype of a string that reads as a number", "5"],
+    ["tuple variant", [2, -2]],
+    ["unit variant as null", null],
+  ]),
+  value("Point", "pair", [-2147483648, 2147483647]),
+  ...values("Triple", [["null last element", ["", false, null]], ["every element", ["t", true, 255]]]),
+  value("Nothing", "empty array", []),
+  value("Marker", "null", null),
+  value("TupleFields", "tuples and unit", {
+    pair: [1, "p"],
+    unit: null,
+    pairs: [["a", 1], ["", null]],
+    point: [0, -1],
+    nothing: [],
+    marker: null,
+  }),
+  value("OneTuple", "array of one", { single: [false] }),
+  split("SplitField", "names per direction", { ser_name: "n", other: 1, plain: 2 }),
+  split("SplitRule", "rule per direction", { userId: 1, firstName: "f", kept: 0 }),
+  split("SplitRole", "variant name per direction", "ser_variant"),
   value("Document", "nested references", {
     owner: "c0ffee00-0000-4000-8000-000000000003",
     contact: null,

@@ -222,6 +222,146 @@ pub async fn echo_raw_variant(body: Body<RawVariant>) -> Result<Json<RawVariant>
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/role")]
+pub async fn echo_role(body: Body<Role>) -> Result<Json<Role>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/access")]
+pub async fn echo_access(body: Body<Access>) -> Result<Json<Access>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/lower-units")]
+pub async fn echo_lower_units(body: Body<LowerUnits>) -> Result<Json<LowerUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/upper-units")]
+pub async fn echo_upper_units(body: Body<UpperUnits>) -> Result<Json<UpperUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/pascal-units")]
+pub async fn echo_pascal_units(body: Body<PascalUnits>) -> Result<Json<PascalUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/camel-units")]
+pub async fn echo_camel_units(body: Body<CamelUnits>) -> Result<Json<CamelUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/snake-units")]
+pub async fn echo_snake_units(body: Body<SnakeUnits>) -> Result<Json<SnakeUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/screaming-units")]
+pub async fn echo_screaming_units(body: Body<ScreamingUnits>) -> Result<Json<ScreamingUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/kebab-units")]
+pub async fn echo_kebab_units(body: Body<KebabUnits>) -> Result<Json<KebabUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/screaming-kebab-units")]
+pub async fn echo_screaming_kebab_units(body: Body<ScreamingKebabUnits>) -> Result<Json<ScreamingKebabUnits>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/lower-fields")]
+pub async fn echo_lower_fields(body: Body<LowerFields>) -> Result<Json<LowerFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/upper-fields")]
+pub async fn echo_upper_fields(body: Body<UpperFields>) -> Result<Json<UpperFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/screaming-kebab-fields")]
+pub async fn echo_screaming_kebab_fields(body: Body<ScreamingKebabFields>) -> Result<Json<ScreamingKebabFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/serde-lower-fields")]
+pub async fn echo_serde_lower_fields(body: Body<SerdeLowerFields>) -> Result<Json<SerdeLowerFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/command")]
+pub async fn echo_command(body: Body<Command>) -> Result<Json<Command>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/activity")]
+pub async fn echo_activity(body: Body<Activity>) -> Result<Json<Activity>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/notice")]
+pub async fn echo_notice(body: Body<Notice>) -> Result<Json<Notice>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/frame")]
+pub async fn echo_frame(body: Body<Frame>) -> Result<Json<Frame>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/loose")]
+pub async fn echo_loose(body: Body<Loose>) -> Result<Json<Loose>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/point")]
+pub async fn echo_point(body: Body<Point>) -> Result<Json<Point>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/triple")]
+pub async fn echo_triple(body: Body<Triple>) -> Result<Json<Triple>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/nothing")]
+pub async fn echo_nothing(body: Body<Nothing>) -> Result<Json<Nothing>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/marker")]
+pub async fn echo_marker(body: Body<Marker>) -> Result<Json<Marker>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/tuple-fields")]
+pub async fn echo_tuple_fields(body: Body<TupleFields>) -> Result<Json<TupleFields>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/one-tuple")]
+pub async fn echo_one_tuple(body: Body<OneTuple>) -> Result<Json<OneTuple>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/split-field")]
+pub async fn echo_split_field(body: Body<SplitField>) -> Result<Json<SplitField>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/split-rule")]
+pub async fn echo_split_rule(body: Body<SplitRule>) -> Result<Json<SplitRule>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/split-role")]
+pub async fn echo_split_role(body: Body<SplitRole>) -> Result<Json<SplitRole>, WireError> {
+    Ok(Json(body.0))
+}
+
 /// A handler whose name is a raw identifier: its client function is `match`.
 #[api(post, "/echo/raw-names")]
 pub async fn r#match(body: Body<RawNames>) -> Result<Json<RawNames>, WireError> {
@@ -285,6 +425,34 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_serde_snake_variant)
         .endpoint(echo_raw_camel)
         .endpoint(echo_raw_variant)
+        .endpoint(echo_role)
+        .endpoint(echo_access)
+        .endpoint(echo_lower_units)
+        .endpoint(echo_upper_units)
+        .endpoint(echo_pascal_units)
+        .endpoint(echo_camel_units)
+        .endpoint(echo_snake_units)
+        .endpoint(echo_screaming_units)
+        .endpoint(echo_kebab_units)
+        .endpoint(echo_screaming_kebab_units)
+        .endpoint(echo_lower_fields)
+        .endpoint(echo_upper_fields)
+        .endpoint(echo_screaming_kebab_fields)
+        .endpoint(echo_serde_lower_fields)
+        .endpoint(echo_command)
+        .endpoint(echo_activity)
+        .endpoint(echo_notice)
+        .endpoint(echo_frame)
+        .endpoint(echo_loose)
+        .endpoint(echo_point)
+        .endpoint(echo_triple)
+        .endpoint(echo_nothing)
+        .endpoint(echo_marker)
+        .endpoint(echo_tuple_fields)
+        .endpoint(echo_one_tuple)
+        .endpoint(echo_split_field)
+        .endpoint(echo_split_rule)
+        .endpoint(echo_split_role)
         .endpoint(r#match)
         .endpoint(echo_document)
         .endpoint(echo_measure)

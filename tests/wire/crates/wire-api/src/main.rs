@@ -45,6 +45,10 @@ fn roundtrip(name: &str, text: &str) -> Result<String, String> {
         OddCamelVariant, OddPascalVariant, OddSnakeVariant, OddKebabVariant, OddScreamingVariant,
         SerdeSnakeFields, SerdeScreamingFields, SerdeKebabFields, SerdePascalVariant, SerdeCamelVariant,
         SerdeSnakeVariant, RawNames, RawCamel, RawVariant,
+        Role, Access, LowerUnits, UpperUnits, PascalUnits, CamelUnits, SnakeUnits, ScreamingUnits, KebabUnits,
+        ScreamingKebabUnits, LowerFields, UpperFields, ScreamingKebabFields, SerdeLowerFields,
+        Command, Activity, Notice, Frame, Loose, Point, Triple, Nothing, Marker, TupleFields, OneTuple,
+        SplitField, SplitRule, SplitRole,
         Document, WireError, RuledError,
     ])
     .unwrap_or_else(|| Err(format!("unknown API type `{name}`")))

@@ -63,6 +63,37 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("RawNames", texts(vec![RawNames { r#type: "t".into(), r#match: 1 }])),
         ("RawCamel", texts(vec![RawCamel { r#loop_count: 1 }])),
         ("RawVariant", texts(vec![RawVariant::r#FooBar, RawVariant::r#match { r#type: 2 }])),
+        ("Role", texts(vec![Role::Admin, Role::SuperUser, Role::ReadOnly])),
+        ("Access", texts(vec![Access::Admin, Access::ReadOnly, Access::Guest])),
+        ("LowerUnits", texts(vec![LowerUnits::UserId, LowerUnits::XMLParser, LowerUnits::V2Name])),
+        ("UpperUnits", texts(vec![UpperUnits::UserId, UpperUnits::XMLParser, UpperUnits::V2Name])),
+        ("PascalUnits", texts(vec![PascalUnits::UserId, PascalUnits::XMLParser, PascalUnits::V2Name])),
+        ("CamelUnits", texts(vec![CamelUnits::UserId, CamelUnits::XMLParser, CamelUnits::V2Name])),
+        ("SnakeUnits", texts(vec![SnakeUnits::UserId, SnakeUnits::XMLParser, SnakeUnits::V2Name])),
+        ("ScreamingUnits", texts(vec![ScreamingUnits::UserId, ScreamingUnits::XMLParser, ScreamingUnits::V2Name])),
+        ("KebabUnits", texts(vec![KebabUnits::UserId, KebabUnits::XMLParser, KebabUnits::V2Name])),
+        (
+            "ScreamingKebabUnits",
+            texts(vec![ScreamingKebabUnits::UserId, ScreamingKebabUnits::XMLParser, ScreamingKebabUnits::V2Name]),
+        ),
+        ("LowerFields", texts(vec![LowerFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
+        ("UpperFields", texts(vec![UpperFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
+        ("ScreamingKebabFields", texts(vec![ScreamingKebabFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
+        ("SerdeLowerFields", texts(vec![SerdeLowerFields { userName: 1 }])),
+        ("Command", texts(commands())),
+        ("Activity", texts(activities())),
+        ("Notice", texts(notices())),
+        ("Frame", texts(frames())),
+        ("Loose", texts(loose())),
+        ("Point", texts(vec![Point(0, 0), Point(i32::MIN, i32::MAX)])),
+        ("Triple", texts(vec![Triple(String::new(), false, None), Triple("ü".into(), true, Some(u8::MAX))])),
+        ("Nothing", texts(vec![Nothing()])),
+        ("Marker", texts(vec![Marker])),
+        ("TupleFields", texts(tuple_fields())),
+        ("OneTuple", texts(vec![OneTuple { single: (true,) }])),
+        ("SplitField", texts(vec![SplitField { name: "n".into(), other: 1, plain: 2 }])),
+        ("SplitRule", texts(vec![SplitRule { user_id: 1, first_name: "Ada".into(), overridden: 2 }])),
+        ("SplitRole", texts(vec![SplitRole::Both, SplitRole::Plain])),
         ("Document", texts(documents())),
         ("WireError", texts(wire_errors())),
         ("RuledError", texts(ruled_errors())),
@@ -284,6 +315,70 @@ fn shapes() -> Vec<Shape> {
         Shape::Point,
         Shape::Labeled { label_text: "hi".into(), font_size: 0, color: None, note: None },
         Shape::Labeled { label_text: "".into(), font_size: 12, color: Some("red".into()), note: Some("n".into()) },
+    ]
+}
+
+fn extent() -> Extent {
+    Extent { full_width: 640, full_height: 0 }
+}
+
+fn commands() -> Vec<Command> {
+    vec![
+        Command::Stop,
+        Command::Text(String::new()),
+        Command::Resize(extent()),
+        Command::Grant(Role::SuperUser),
+        Command::Pair(-1, "p".into()),
+        Command::Move { x: 1, y: -2 },
+        Command::Empty {},
+    ]
+}
+
+fn activities() -> Vec<Activity> {
+    vec![
+        Activity::Started,
+        Activity::Progress { percent: 0, note: None },
+        Activity::Progress { percent: 100, note: Some("done".into()) },
+        Activity::Resized(extent()),
+    ]
+}
+
+fn notices() -> Vec<Notice> {
+    vec![Notice::ReadReceipt, Notice::PlainText { body_text: "b".into() }, Notice::Sized(extent())]
+}
+
+fn frames() -> Vec<Frame> {
+    vec![
+        Frame::Heartbeat,
+        Frame::Data(String::new()),
+        Frame::Sized(extent()),
+        Frame::Span(0, u32::MAX),
+        Frame::Cursor { x: -1, y: 1 },
+    ]
+}
+
+fn loose() -> Vec<Loose> {
+    vec![
+        Loose::Named { name: "n".into(), size: 0 },
+        Loose::Count(i32::MIN),
+        // A string that reads as a number stays a string.
+        Loose::Label("5".into()),
+        Loose::Range(-1, 1),
+        Loose::Nothing,
+    ]
+}
+
+fn tuple_fields() -> Vec<TupleFields> {
+    vec![
+        TupleFields { pair: (0, String::new()), unit: (), pairs: vec![], point: Point(0, 0), nothing: Nothing(), marker: Marker },
+        TupleFields {
+            pair: (-7, "p".into()),
+            unit: (),
+            pairs: vec![("a".into(), Some(1)), ("b".into(), None)],
+            point: Point(3, -4),
+            nothing: Nothing(),
+            marker: Marker,
+        },
     ]
 }
 

@@ -447,6 +447,264 @@ pub enum RawVariant {
     r#match { r#type: u32 },
 }
 
+/// A unit-only enum without a tag: serde writes each variant as a bare
+/// string.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "snake_case")]
+pub enum Role {
+    Admin,
+    SuperUser,
+    ReadOnly,
+}
+
+/// A per-variant rename and aliases on bare-string variants: serde reads an
+/// alias but always writes the variant's own name.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub enum Access {
+    #[serde(alias = "administrator")]
+    Admin,
+    #[serde(rename = "read-only", alias = "ro", alias = "viewer")]
+    ReadOnly,
+    Guest,
+}
+
+/// lowercase over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "lowercase")]
+pub enum LowerUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// UPPERCASE over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "UPPERCASE")]
+pub enum UpperUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// PascalCase over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "PascalCase")]
+pub enum PascalUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// camelCase over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "camelCase")]
+pub enum CamelUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// snake_case over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "snake_case")]
+pub enum SnakeUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// SCREAMING_SNAKE_CASE over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "SCREAMING_SNAKE_CASE")]
+pub enum ScreamingUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// kebab-case over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "kebab-case")]
+pub enum KebabUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// SCREAMING-KEBAB-CASE over bare-string variant names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "SCREAMING-KEBAB-CASE")]
+pub enum ScreamingKebabUnits {
+    UserId,
+    XMLParser,
+    V2Name,
+}
+
+/// lowercase over snake_case field names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "lowercase")]
+pub struct LowerFields {
+    pub user_id2: u32,
+    pub first_name: String,
+    pub x: bool,
+}
+
+/// UPPERCASE over snake_case field names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "UPPERCASE")]
+pub struct UpperFields {
+    pub user_id2: u32,
+    pub first_name: String,
+    pub x: bool,
+}
+
+/// SCREAMING-KEBAB-CASE over snake_case field names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "SCREAMING-KEBAB-CASE")]
+pub struct ScreamingKebabFields {
+    pub user_id2: u32,
+    pub first_name: String,
+    pub x: bool,
+}
+
+/// serde's lowercase leaves field names as written, capitals included.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "lowercase")]
+pub struct SerdeLowerFields {
+    pub userName: u32,
+}
+
+/// The struct that newtype variants carry. Its own rename rule decides its
+/// keys, also where an internal tag sits beside them.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "camelCase")]
+pub struct Extent {
+    pub full_width: u32,
+    pub full_height: u32,
+}
+
+/// Externally tagged (no serde attribute): a unit variant is its bare name,
+/// every other variant an object whose only key is the name.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub enum Command {
+    #[serde(rename = "quit")]
+    Stop,
+    Text(String),
+    Resize(Extent),
+    Grant(Role),
+    Pair(i32, String),
+    Move { x: i32, y: i32 },
+    Empty {},
+}
+
+/// Internally tagged by `type`: a newtype variant's struct keys sit beside
+/// the tag.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "type")]
+pub enum Activity {
+    Started,
+    Progress { percent: u8, note: Option<String> },
+    Resized(Extent),
+}
+
+/// Internally tagged by `kind`, with rules over variant and field names.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "kind", rename_all = "kebab-case")]
+pub enum Notice {
+    ReadReceipt,
+    #[serde(rename_all = "camelCase")]
+    PlainText { body_text: String },
+    Sized(Extent),
+}
+
+/// Adjacently tagged: the name under `t`, the payload under `c`, and no `c`
+/// for a unit variant.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "t", content = "c")]
+pub enum Frame {
+    Heartbeat,
+    Data(String),
+    Sized(Extent),
+    Span(u32, u32),
+    Cursor { x: i32, y: i32 },
+}
+
+/// Untagged: each variant is its payload alone, and a unit variant is null.
+/// The payloads are JSON of different kinds, so that serde's trying the
+/// variants in order never decides between two that fit.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(untagged)]
+pub enum Loose {
+    Named { name: String, size: u32 },
+    Count(i32),
+    Label(String),
+    Range(i32, i32),
+    Nothing,
+}
+
+/// A tuple struct: an array of two.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Point(pub i32, pub i32);
+
+/// A tuple struct of three whose last element is optional, yet never absent.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Triple(pub String, pub bool, pub Option<u8>);
+
+/// A tuple struct without fields: the empty array.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Nothing();
+
+/// A unit struct: null.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Marker;
+
+/// Fields of Rust tuple types, `()` among them, and of the tuple-like
+/// structs above.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct TupleFields {
+    pub pair: (i32, String),
+    pub unit: (),
+    pub pairs: Vec<(String, Option<u32>)>,
+    pub point: Point,
+    pub nothing: Nothing,
+    pub marker: Marker,
+}
+
+/// A one-element tuple, which serde writes as an array of one.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct OneTuple {
+    pub single: (bool,),
+}
+
+/// Field names that differ between what serde writes and what it reads; a
+/// name given for one direction only leaves the other as written.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct SplitField {
+    #[serde(rename(serialize = "ser_name", deserialize = "de_name"))]
+    pub name: String,
+    #[serde(rename(deserialize = "only_de"))]
+    pub other: u8,
+    pub plain: u32,
+}
+
+/// A rename rule per direction; a plain `rename` holds for both.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all(serialize = "camelCase", deserialize = "snake_case"))]
+pub struct SplitRule {
+    pub user_id: u32,
+    pub first_name: String,
+    #[serde(rename = "kept")]
+    pub overridden: u8,
+}
+
+/// A bare-string variant named differently in each direction.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub enum SplitRole {
+    #[serde(rename(serialize = "ser_variant", deserialize = "de_variant"))]
+    Both,
+    Plain,
+}
+
 /// A document that names the other types, so that references between
 /// schemas are exercised.
 #[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
