@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/extract/enum_payloads.h"
 #include "engine/extract/lower_endpoints.h"
 #include "engine/extract/lower_types.h"
 #include "engine/extract/modules.h"
@@ -238,6 +239,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   extraction.diagnostics = std::move(lowering.diagnostics);
   check_collisions(contract, extraction.diagnostics);
   check_ts_names(contract, extraction.diagnostics);
+  check_enum_payloads(contract, extraction.diagnostics);
   return extraction;
 }
 

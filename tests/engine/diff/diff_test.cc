@@ -42,6 +42,13 @@ pub enum UserError { #[status(404)] NotFound, #[status(409)] Taken { by: String 
 #[api(put, "/notes")] pub async fn save_note(body: Body<Note>) -> Json<Note> { todo!() }
 #[api(post, "/drawing")] pub async fn drawing(body: Body<Drawing>) -> NoContent { todo!() }
 #[api(get, "/search")] pub async fn search(query: Query<SearchQuery>) -> Json<Vec<User>> { todo!() }
+
+#[derive(Api)] #[serde(rename_all = "snake_case")] pub enum Role { Admin, Member }
+#[derive(Api)] pub enum Size { Small, Large }
+#[derive(Api)] pub struct Pair(u32, String);
+#[api(get, "/roles")] pub async fn roles() -> Json<Vec<Role>> { todo!() }
+#[api(post, "/sizes")] pub async fn sizes(body: Body<Size>) -> NoContent { todo!() }
+#[api(put, "/pair")] pub async fn pair(body: Body<Pair>) -> Json<Pair> { todo!() }
 )rust";
 
 model::Contract extract_source(const std::string& source) {
@@ -174,6 +181,22 @@ const Case kCases[] = {
     {"QueryParameterAddedOptional", "pub limit: Option<u32> }", "pub limit: Option<u32>, pub page: Option<u32> }",
      {"field-added request compatible"}},
     {"PathParameterNarrowed", "get_user(id: Path<u32>)", "get_user(id: Path<u16>)", {"type-changed request breaking"}},
+    // String enums: old clients reject a name they do not know, and send
+    // only names they know.
+    {"ResponseStringEnumNameAdded", "Admin, Member }", "Admin, Member, Guest }", {"variant-added response breaking"}},
+    {"ResponseStringEnumNameRenamed", "Admin, Member }", "#[serde(rename = \"root\")] Admin, Member }",
+     {"variant-added response breaking"}},
+    {"RequestStringEnumNameAdded", "Small, Large }", "Small, Large, Huge }", {}},
+    {"RequestStringEnumRenamedWithOldNameAsAlias", "Small, Large }",
+     "#[serde(rename = \"tiny\", alias = \"Small\")] Small, Large }", {}},
+    {"RequestStringEnumRenamed", "Small, Large }", "#[serde(rename = \"tiny\")] Small, Large }",
+     {"variant-removed request breaking"}},
+    {"RepresentationChanged", "pub enum Size", "#[serde(tag = \"t\")] pub enum Size",
+     {"representation-changed request breaking"}},
+    {"TupleLengthChanged", "pub struct Pair(u32, String);", "pub struct Pair(u32, String, bool);",
+     {"type-changed both breaking"}},
+    {"TupleElementChanged", "pub struct Pair(u32, String);", "pub struct Pair(u32, bool);",
+     {"type-changed both breaking"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, DiffCases, ::testing::ValuesIn(kCases),

@@ -75,6 +75,23 @@ TEST(Extract, CyclesEndAndAreReported) {
   EXPECT_EQ(r.extraction.contract.endpoints.size(), 1u);
 }
 
+TEST(Extract, EnumPayloadsSerdeCannotWriteAndShadowedUntaggedVariants) {
+  Outcome r = run({{"src/lib.rs", std::string(kRouter) +
+                                      "#[derive(Api)] pub struct Inner { a: u8 }\n"
+                                      "#[derive(Api)] #[serde(tag = \"t\")] pub enum Tagged { S(Inner), N(u8) }\n"
+                                      "#[derive(Api)] #[serde(untagged)] pub enum Loose {\n"
+                                      "  Wide { a: u8 }, Narrow { a: u8, b: u8 }, Num(u8), Text(String), Again(u8) }\n"
+                                      "#[derive(Api)] pub struct Body { t: Tagged, l: Loose }\n"
+                                      "#[api(get, \"/x\")] pub async fn get() -> Json<Body> { todo!() }\n"}});
+  // In the contract's order of declarations.
+  EXPECT_THAT(r.codes, ElementsAre("untagged-overlap", "untagged-overlap", "invalid-api-item"));
+  std::vector<std::string> messages;
+  for (const model::Diagnostic& d : r.extraction.diagnostics) messages.push_back(d.message);
+  EXPECT_THAT(messages[0], ::testing::StartsWith("variant `Narrow` of untagged `Loose` is never read: `Wide`"));
+  EXPECT_THAT(messages[1], ::testing::StartsWith("variant `Again` of untagged `Loose` is never read: `Num`"));
+  EXPECT_THAT(messages[2], ::testing::StartsWith("variant `N` of `Tagged` is tagged by serde tag but holds no Api"));
+}
+
 TEST(Extract, ModuleMapProblemsComeFirst) {
   Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad<T>(T);\n"}});
   EXPECT_THAT(r.codes, ElementsAre("missing-module-file", "invalid-api-item"));
