@@ -29,6 +29,27 @@ TEST(MarkdownForSymbol, ATargetThatNoLongerFitsTheContractGivesNothing) {
             "**Role**\n\n``\n\nTypeScript: `` — 0 usage(s)");
 }
 
+TEST(MarkdownForSymbol, NamesSerdeReadsBesideTheWireName) {
+  PackageSnapshot package;
+  model::TypeDecl role;
+  model::EnumVariant admin;
+  admin.rust_name = "Admin";
+  admin.wire_name = "admin";
+  admin.de_name = "adm";
+  admin.aliases = {"root", "administrator"};
+  model::Field since;
+  since.rust_name = "since";
+  since.wire_name = "since";
+  since.de_name = "SINCE";
+  admin.fields = {since};
+  role.shape.value = model::TypeShape::Enum{{admin}, model::EnumRepr::external()};
+  package.contract.types.push_back(role);
+  EXPECT_EQ(hover::markdown_for_symbol(package, RustSymbol{{Kind::EnumVariant, 0, 0}, "x", "a.rs", 0, 1}),
+            "**Admin**\n\nTag: `admin` (read as `adm`) — also read as `root`, `administrator`");
+  EXPECT_EQ(hover::markdown_for_symbol(package, RustSymbol{{Kind::EnumVariantField, 0, 0, 0}, "x", "a.rs", 0, 1}),
+            "**since**\n\nWire name: `since` (read as `SINCE`)");
+}
+
 TEST(IsIdentifier, AcceptsOnlyAsciiIdentifiers) {
   const std::pair<const char*, bool> cases[] = {
       {"fetch_user", true}, {"_x", true},   {"User2", true},     {"", false},

@@ -34,8 +34,14 @@ const T* at(const std::vector<T>& list, uint32_t index) {
 
 const model::Field* field_of(const std::vector<model::Field>& fields, uint32_t index) { return at(fields, index); }
 
+/// " (read as `b`)" where serde reads another name than it writes.
+std::string read_name_note(const std::optional<std::string>& de_name) {
+  return de_name ? fmt::format(" (read as `{}`)", *de_name) : std::string();
+}
+
 std::string field_text(const model::Field& field) {
-  std::string text = fmt::format("**{}**\n\nWire name: `{}`", field.rust_name, field.wire_name);
+  std::string text = fmt::format("**{}**\n\nWire name: `{}`{}", field.rust_name, field.wire_name,
+                                 read_name_note(field.de_name));
   append_docs(text, field.docs);
   return text;
 }
@@ -85,7 +91,13 @@ std::optional<std::string> type_member_text(const PackageSnapshot& package, cons
     if (!field) return std::nullopt;
     return field_text(*field);
   }
-  std::string text = fmt::format("**{}**\n\nTag: `{}`", variant->rust_name, variant->wire_name);
+  std::string text =
+      fmt::format("**{}**\n\nTag: `{}`{}", variant->rust_name, variant->wire_name, read_name_note(variant->de_name));
+  if (!variant->aliases.empty()) {
+    std::string aliases;
+    for (const std::string& alias : variant->aliases) aliases += (aliases.empty() ? "`" : ", `") + alias + "`";
+    text += " — also read as " + aliases;
+  }
   append_docs(text, variant->docs);
   return text;
 }
