@@ -16,12 +16,29 @@ namespace {
 
 constexpr std::string_view kInvalidConfig = "invalid-config";
 
-model::Diagnostic invalid(std::string message) {
-  return model::Diagnostic::error(kInvalidConfig, std::move(message));
+model::Diagnostic invalid(std::string message, std::optional<model::Span> span = std::nullopt) {
+  return model::Diagnostic::error(kInvalidConfig, std::move(message), std::move(span));
+}
+
+/// The span in vantrel.toml from `begin` to `end` (an empty one at `begin`
+/// without an end), so that an editor underlines the place itself.
+model::Span config_span(std::string_view text, TomlPosition begin, std::optional<TomlPosition> end) {
+  uint32_t start = byte_offset_of(text, begin);
+  uint32_t stop = end ? std::max(start, byte_offset_of(text, *end)) : start;
+  return model::Span{std::string(kConfigFileName), start, stop};
+}
+
+/// Where `node` stands in `text`, when the reader recorded it.
+std::optional<model::Span> node_span(std::string_view text, const toml::node& node) {
+  const toml::source_region& region = node.source();
+  if (region.begin.line == 0) return std::nullopt;
+  return config_span(text, TomlPosition{region.begin.line, region.begin.column},
+                     TomlPosition{region.end.line, region.end.column});
 }
 
 // The `[[package]]` entries in file order, or the message for a malformed one.
-base::Result<std::vector<PackageConfig>, model::Diagnostic> read_packages(const toml::table& doc) {
+base::Result<std::vector<PackageConfig>, model::Diagnostic> read_packages(std::string_view text,
+                                                                          const toml::table& doc) {
   std::vector<PackageConfig> packages;
   const toml::array* entries = doc["package"].as_array();
   if (entries == nullptr) return packages;
@@ -30,9 +47,9 @@ base::Result<std::vector<PackageConfig>, model::Diagnostic> read_packages(const 
     const auto* cargo = table ? (*table)["cargo"].as_string() : nullptr;
     const auto* ts = table ? (*table)["ts"].as_string() : nullptr;
     if (cargo == nullptr || ts == nullptr) {
-      return base::err(invalid("each [[package]] needs `cargo = \"...\"` and `ts = \"...\"`"));
+      return base::err(invalid("each [[package]] needs `cargo = \"...\"` and `ts = \"...\"`", node_span(text, entry)));
     }
-    packages.push_back(PackageConfig{cargo->get(), ts->get()});
+    packages.push_back(PackageConfig{cargo->get(), ts->get(), node_span(text, *cargo)});
   }
   return packages;
 }
@@ -52,13 +69,19 @@ bool stays_inside_out_dir(std::string_view ts) {
   }
 }
 
-std::optional<model::Diagnostic> check_package_names(const std::vector<PackageConfig>& packages) {
-  for (const PackageConfig& package : packages) {
+std::optional<model::Diagnostic> check_package_names(std::string_view text, const toml::table& doc,
+                                                     const std::vector<PackageConfig>& packages) {
+  const toml::array* entries = doc["package"].as_array();
+  for (size_t i = 0; i < packages.size(); ++i) {
+    const PackageConfig& package = packages[i];
     if (!stays_inside_out_dir(package.ts)) {
-      return invalid(fmt::format(
-          "package name `{}` must be an npm package name such as \"@scope/api\"; it must not lead outside the "
-          "output directory",
-          package.ts));
+      const toml::node* ts = entries ? entries->get(i) : nullptr;
+      const toml::table* table = ts ? ts->as_table() : nullptr;
+      const toml::node* value = table ? table->get("ts") : nullptr;
+      return invalid(fmt::format("package name `{}` must be an npm package name such as \"@scope/api\"; it must not "
+                                 "lead outside the output directory",
+                                 package.ts),
+                     value ? node_span(text, *value) : std::nullopt);
     }
   }
   return std::nullopt;
@@ -97,14 +120,19 @@ base::Result<Config, model::Diagnostic> Config::load(const std::filesystem::path
 }
 
 base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
-  auto doc = parse_toml(text);
-  if (!doc) return base::err(invalid(fmt::format("invalid vantrel.toml: {}", doc.error())));
+  auto doc = parse_toml_document(text);
+  if (!doc) {
+    const TomlProblem& problem = doc.error();
+    std::optional<model::Span> span;
+    if (problem.begin) span = config_span(text, *problem.begin, problem.end);
+    return base::err(invalid(fmt::format("invalid vantrel.toml: {}", toml_error_text(text, problem)), span));
+  }
 
   Config config;
-  auto packages = read_packages(*doc);
+  auto packages = read_packages(text, *doc);
   if (!packages) return base::err(std::move(packages).error());
   config.packages = std::move(packages).value();
-  if (auto refused = check_package_names(config.packages)) return base::err(std::move(*refused));
+  if (auto refused = check_package_names(text, *doc, config.packages)) return base::err(std::move(*refused));
   if (config.packages.empty()) return base::err(invalid("vantrel.toml declares no [[package]] entries"));
 
   if (const auto* out_dir = (*doc)["generate"]["out-dir"].as_string()) config.out_dir = out_dir->get();
@@ -112,7 +140,8 @@ base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
   if (const auto* level = (*doc)["lint"]["unused-endpoints"].as_string()) {
     std::optional<LintLevel> parsed = lint_level_named(level->get());
     if (!parsed) {
-      return base::err(invalid(fmt::format("unknown lint level `{}`; expected off, warn, or deny", level->get())));
+      return base::err(invalid(fmt::format("unknown lint level `{}`; expected off, warn, or deny", level->get()),
+                               node_span(text, *level)));
     }
     config.unused_endpoints = *parsed;
   }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -20,10 +22,18 @@ enum class LintLevel { Off, Warn, Deny };
 
 /// One `[[package]]` entry.
 struct PackageConfig {
+  PackageConfig() = default;
+  PackageConfig(std::string cargo, std::string ts, std::optional<model::Span> cargo_span = std::nullopt)
+      : cargo(std::move(cargo)), ts(std::move(ts)), cargo_span(std::move(cargo_span)) {}
+
   std::string cargo;  ///< the Cargo package name (`package.name` of its manifest)
   std::string ts;     ///< the npm package name of its generated client, e.g. "@scope/api"
+  /// Where the `cargo` value stands in vantrel.toml, for problems with the
+  /// package it names (none for a configuration not read from text).
+  std::optional<model::Span> cargo_span;
 
-  bool operator==(const PackageConfig&) const = default;
+  /// The same package configured the same way, wherever the entry stands.
+  bool operator==(const PackageConfig& other) const { return cargo == other.cargo && ts == other.ts; }
 };
 
 inline constexpr std::string_view kConfigFileName = "vantrel.toml";

@@ -246,34 +246,49 @@ std::string toml_error_text(std::string_view source, const TomlProblem& problem)
   return out;
 }
 
-base::Result<toml::table, std::string> parse_toml(std::string_view source) {
+base::Result<toml::table, TomlProblem> parse_toml_document(std::string_view source) {
   if (auto bad = first_invalid_utf8(source)) {
     TomlPosition at = position_of(source, *bad);
-    return base::err(toml_error_text(
-        source, TomlProblem{"invalid UTF-8 sequence", at, TomlPosition{at.line, at.column + 1}, std::nullopt}));
+    return base::err(TomlProblem{"invalid UTF-8 sequence", at, TomlPosition{at.line, at.column + 1}, std::nullopt});
   }
   if (auto deep = overlong_dotted_key(source)) {
-    return base::err(toml_error_text(
-        source, TomlProblem{fmt::format("dotted key has more than {} parts", kMaxKeyParts), position_of(source, *deep),
-                            std::nullopt, std::nullopt}));
+    return base::err(TomlProblem{fmt::format("dotted key has more than {} parts", kMaxKeyParts),
+                                 position_of(source, *deep), std::nullopt, std::nullopt});
   }
 #if TOML_EXCEPTIONS
   try {
     return toml::parse(source);
   } catch (const toml::parse_error& error) {
-    return base::err(toml_error_text(source, problem_from(error)));
+    return base::err(problem_from(error));
   } catch (const std::exception& error) {
     // Allocation failures and the like: no place in the file to point at.
-    return base::err(toml_error_text(source, TomlProblem{error.what(), std::nullopt, std::nullopt, std::nullopt}));
+    return base::err(TomlProblem{error.what(), std::nullopt, std::nullopt, std::nullopt});
   } catch (...) {
-    return base::err(toml_error_text(source, TomlProblem{"unknown TOML reader failure", std::nullopt, std::nullopt,
-                                                         std::nullopt}));
+    return base::err(TomlProblem{"unknown TOML reader failure", std::nullopt, std::nullopt, std::nullopt});
   }
 #else
   toml::parse_result result = toml::parse(source);
-  if (!result) return base::err(toml_error_text(source, problem_from(result.error())));
+  if (!result) return base::err(problem_from(result.error()));
   return std::move(result).table();
 #endif
+}
+
+base::Result<toml::table, std::string> parse_toml(std::string_view source) {
+  auto document = parse_toml_document(source);
+  if (!document) return base::err(toml_error_text(source, document.error()));
+  return std::move(document).value();
+}
+
+uint32_t byte_offset_of(std::string_view source, TomlPosition position) {
+  size_t at = 0;
+  for (uint32_t line = 1; line < position.line && at < source.size(); ++at) {
+    if (source[at] == '\n') ++line;
+  }
+  if (position.line == 1 && source.starts_with(kByteOrderMark)) at = kByteOrderMark.size();
+  for (uint32_t column = 1; column < position.column && at < source.size() && source[at] != '\n'; ++column) {
+    at += std::max<size_t>(1, utf8_sequence_length(source, at));
+  }
+  return static_cast<uint32_t>(std::min(at, source.size()));
 }
 
 }  // namespace vantrel::engine

@@ -41,9 +41,16 @@ struct TomlProblem {
 /// description. A named key adds "in `{key}`".
 std::string toml_error_text(std::string_view source, const TomlProblem& problem);
 
-/// Parses a TOML document. Never throws; the error is the text of
-/// `toml_error_text` for the first problem. Invalid UTF-8 and keys nested too
-/// deeply for the reader are refused before the reader sees them.
+/// Parses a TOML document. Never throws; the error is the first problem.
+/// Invalid UTF-8 and keys nested too deeply for the reader are refused before
+/// the reader sees them.
+base::Result<toml::table, TomlProblem> parse_toml_document(std::string_view source);
+
+/// `parse_toml_document` with the error as the text of `toml_error_text`.
 base::Result<toml::table, std::string> parse_toml(std::string_view source);
+
+/// The byte offset in `source` of `position` (clamped to its line and to the
+/// end of the source).
+uint32_t byte_offset_of(std::string_view source, TomlPosition position);
 
 }  // namespace vantrel::engine

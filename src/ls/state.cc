@@ -155,15 +155,23 @@ PublishList State::rebuild() {
 
   session_.begin_round();
   const model::OverlayFileProvider provider = this->provider();
+  // While the configuration or the manifests cannot be read, hovers and the
+  // plugin go on answering from the last good analysis.
+  auto keep_previous = [&] {
+    if (snapshot_)
+      for (size_t i = 0; i < snapshot_->packages.size(); ++i) slots.push_back({std::nullopt, i, std::nullopt});
+  };
   auto config = engine::Config::load(root_, provider);
   if (!config) {
     global.push_back(std::move(config).error());
+    keep_previous();
     return finish();
   }
   config_ = std::move(config).value();
   auto workspace = engine::discover(root_, provider);
   if (!workspace) {
     global.push_back(std::move(workspace).error());
+    keep_previous();
     return finish();
   }
   for (const auto& d : workspace->diagnostics) global.push_back(d);
@@ -178,7 +186,10 @@ PublishList State::rebuild() {
     auto extraction = on_worker_thread<base::Result<engine::extract::Extraction, model::Diagnostic>>(
         [&] { return extractor_(*workspace, package, provider, session_); });
     if (!extraction) {
-      global.push_back(std::move(extraction).error());
+      model::Diagnostic failure = std::move(extraction).error();
+      // A package the workspace lacks is a problem of its entry in vantrel.toml.
+      if (!failure.span) failure.span = package.cargo_span;
+      global.push_back(std::move(failure));
       if (previous) slots.push_back({std::nullopt, *previous, std::nullopt});
       continue;
     }

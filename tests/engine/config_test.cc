@@ -51,7 +51,6 @@ TEST(ConfigParse, FailuresAreSingleInvalidConfigErrors) {
     ASSERT_FALSE(config.ok());
     EXPECT_EQ(config.error().code, "invalid-config");
     EXPECT_EQ(config.error().severity, model::Severity::Error);
-    EXPECT_EQ(config.error().span, std::nullopt);
     EXPECT_EQ(config.error().message, c.message);
   }
 }
@@ -189,6 +188,44 @@ TEST(ConfigParse, TomlSyntaxErrorIsFramed) {
 
 // Every prefix of a valid file, and the file with any one byte replaced by a
 // troublesome one, either parses or fails with a clean, valid UTF-8 message.
+TEST(ConfigParse, ProblemsPointAtTheirPlaceInTheFile) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string at;  ///< the text the span covers (empty: a point just before `after`)
+    std::string after;
+  };
+  const Case cases[] = {
+      {"syntax error at its column", with_package("[app]\nsrc = [\"a\" = 1]\n"), "", "= 1]"},
+      {"syntax error after a multi-byte character", "# \xC3\xA9\n[[package]]\ncargo = = 1\n", "", "= 1"},
+      {"entry without ts", "[[package]]\ncargo = \"server\"\n", "[[package]]", ""},
+      {"npm name that leaves the directory", "[[package]]\ncargo = \"server\"\nts = \"../x\"\n", "\"../x\"", ""},
+      {"unknown lint level", with_package("[lint]\nunused-endpoints = \"loud\"\n"), "\"loud\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto config = Config::parse(c.text);
+    ASSERT_FALSE(config.ok());
+    ASSERT_TRUE(config.error().span.has_value());
+    const model::Span& span = *config.error().span;
+    EXPECT_EQ(span.file, "vantrel.toml");
+    std::string covered = c.text.substr(span.start, span.end - span.start);
+    if (c.at.empty()) {
+      EXPECT_EQ(covered, "");
+      EXPECT_EQ(c.text.substr(span.start, c.after.size()), c.after);
+    } else {
+      EXPECT_EQ(covered, c.at);
+    }
+  }
+  // A package's entry remembers where its `cargo` value stands, for problems
+  // with the package it names.
+  auto config = Config::parse(kOnePackage);
+  ASSERT_TRUE(config.ok());
+  const auto& span = config->packages.at(0).cargo_span;
+  ASSERT_TRUE(span.has_value());
+  EXPECT_EQ(std::string(kOnePackage).substr(span->start, span->end - span->start), "\"server\"");
+}
+
 TEST(ConfigParse, DamagedFilesNeverCrash) {
   const std::string file = with_package(
       "[generate]\nout-dir = \"dist\"\n[app]\nsrc = [\"app/**/*.ts\", '''x''', \"\"\"y\"\"\"]\n"

@@ -92,7 +92,8 @@ TEST_F(StateTest, ABrokenConfigIsPublishedOnItsFileAndRepaired) {
   EXPECT_EQ(published[0].first, root_ / "vantrel.toml");
   ASSERT_EQ(published[0].second.size(), 1u);
   EXPECT_EQ(published[0].second[0].code, "invalid-config");
-  EXPECT_TRUE(state.snapshot()->packages.empty());
+  // The last good analysis stays in use while the file is broken.
+  EXPECT_EQ(state.snapshot()->packages.size(), 1u);
 
   state.change(root_ / "vantrel.toml", good, 3);
   published = state.ensure_fresh();
