@@ -387,9 +387,9 @@ json Proxy::answer_degraded(const std::string& method, const json& params) {
   if (method == "textDocument/definition") {
     auto p = parse_params<TextDocumentPositionParams>(params);
     if (!p) return invalid(p.error());
-    auto locations = definition::handle(state_, *p);
-    if (locations.empty()) return result(nullptr);
-    return result(locations.size() == 1 ? json(locations.front()) : json(locations));
+    definition::Answer answer = definition::handle(state_, *p);
+    if (answer.locations.empty()) return result(nullptr);
+    return result(answer.list ? json(answer.locations) : json(answer.locations.front()));
   }
   if (method == "textDocument/references") {
     auto p = parse_params<ReferenceParams>(params);

@@ -7,12 +7,14 @@
 
 namespace vantrel::ls::definition {
 
-std::vector<Location> handle(State& state, const TextDocumentPositionParams& params) {
-  std::vector<Location> out;
+Answer handle(State& state, const TextDocumentPositionParams& params) {
+  Answer answer;
+  std::vector<Location>& out = answer.locations;
   std::optional<Resolved> resolved = resolve(state, params.uri, params.position.line, params.position.character);
-  if (!resolved) return out;
+  if (!resolved) return answer;
   const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
   if (resolved->path.extension() == ".rs") {
+    answer.list = true;
     // Each generated file is read and indexed once however many marks it holds.
     TextCache files(state);
     for (uint32_t m : package.index.marks_of.find(resolved->symbol)) {
@@ -22,13 +24,13 @@ std::vector<Location> handle(State& state, const TextDocumentPositionParams& par
       if (!text) continue;
       out.push_back(location(path, *text, mark.start, mark.end, state.utf16()));
     }
-    return out;
+    return answer;
   }
   const auto& found = package.index.symbols_of.find(resolved->symbol);
-  if (found.empty()) return out;
+  if (found.empty()) return answer;
   const RustSymbol& symbol = package.symbols[found.front()];
   if (auto where = span_location(state, model::Span{symbol.file, symbol.start, symbol.end})) out.push_back(*where);
-  return out;
+  return answer;
 }
 
 }  // namespace vantrel::ls::definition

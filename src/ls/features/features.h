@@ -25,9 +25,14 @@ std::optional<std::string> markdown_for_symbol(const PackageSnapshot& package, c
 }  // namespace vantrel::ls::hover
 
 namespace vantrel::ls::definition {
-/// Where the item under the cursor is defined on the other side; empty when
-/// nothing is known.
-std::vector<Location> handle(State& state, const TextDocumentPositionParams& params);
+/// Where the item under the cursor is defined on the other side.
+struct Answer {
+  std::vector<Location> locations;  ///< empty when nothing is known
+  /// From Rust the answer is every generated declaration, a list even of
+  /// one; from TypeScript it is the one Rust name.
+  bool list = false;
+};
+Answer handle(State& state, const TextDocumentPositionParams& params);
 }  // namespace vantrel::ls::definition
 
 namespace vantrel::ls::references {

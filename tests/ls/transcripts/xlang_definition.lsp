@@ -7,7 +7,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":0,"jsonrpc":"2.0","result":{"capabilities":{"definitionProvider":true,"hoverProvider":true,"positionEncoding":"utf-16","referencesProvider":true,"renameProvider":{"prepareProvider":true},"textDocumentSync":1},"serverInfo":{"name":"vantrel-ls","version":"0.0.11"}}}
 -> {"jsonrpc":"2.0","method":"initialized","params":{}}
 -> {"jsonrpc":"2.0","id":1,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":34,"character":15}}}
-<- {"id":1,"jsonrpc":"2.0","result":{"range":{"end":{"character":20,"line":19},"start":{"character":13,"line":19}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/endpoints/users.ts"}}
+<- {"id":1,"jsonrpc":"2.0","result":[{"range":{"end":{"character":20,"line":19},"start":{"character":13,"line":19}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/endpoints/users.ts"}]}
 -> {"jsonrpc":"2.0","id":2,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":5,"character":10}}}
 <- {"id":2,"jsonrpc":"2.0","result":[{"range":{"end":{"character":22,"line":30},"start":{"character":11,"line":30}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/schemas.ts"},{"range":{"end":{"character":13,"line":34},"start":{"character":2,"line":34}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/schemas.ts"}]}
 -> {"jsonrpc":"2.0","id":3,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/app/src/main.ts"},"position":{"line":3,"character":35}}}
@@ -17,7 +17,7 @@ workspace tests/fixtures/ls-xlang
 -> {"jsonrpc":"2.0","id":5,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/schemas.ts"},"position":{"line":30,"character":14}}}
 <- {"id":5,"jsonrpc":"2.0","result":{"range":{"end":{"character":20,"line":5},"start":{"character":8,"line":5}},"uri":"${ROOT_URI}/crates/api/src/handlers.rs"}}
 -> {"jsonrpc":"2.0","id":6,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/lib.rs"},"position":{"line":4,"character":40}}}
-<- {"id":6,"jsonrpc":"2.0","result":{"range":{"end":{"character":20,"line":19},"start":{"character":13,"line":19}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/endpoints/users.ts"}}
+<- {"id":6,"jsonrpc":"2.0","result":[{"range":{"end":{"character":20,"line":19},"start":{"character":13,"line":19}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/endpoints/users.ts"}]}
 -> {"jsonrpc":"2.0","id":7,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":0,"character":0}}}
 <- {"id":7,"jsonrpc":"2.0","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
