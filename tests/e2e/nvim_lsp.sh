@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# `vantrel lsp` in a real editor: headless Neovim opens a handler of a copy of
-# examples/bookshop, breaks its #[api] attribute without saving, and undoes
-# it; the diagnostic Neovim received (message, code, range) and its clearing
-# are checked here, then the contract hover on the handler's name and the
-# definition of a Rust field in the generated TypeScript.
+# `vantrel lsp` in a real editor, set up by the README's Neovim 0.7 block as
+# written: headless Neovim opens a handler of a copy of examples/bookshop,
+# breaks its #[api] attribute without saving, and undoes it; the diagnostic
+# Neovim received (message, code, range) and its clearing are checked here,
+# then the contract hover on the handler's name, the definition of a Rust
+# field in the generated TypeScript, and which buffers the server was
+# attached to (vantrel.toml, not TypeScript or other TOML files).
 # Usage: nvim_lsp.sh VANTREL SOURCE_DIR NODE
 set -euo pipefail
 vantrel=$1 source_dir=$2 node=$3
@@ -11,7 +13,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$source_dir/examples/bookshop" "$work/bookshop"
 rm -rf "$work/bookshop/target"
-VANTREL="$vantrel" WORKSPACE="$work/bookshop" NVIM_LSP_OUT="$work/out.json" \
+# The first Lua block after "#### Neovim 0.7" in the README.
+awk '/^#### Neovim 0\.7/ { seen = 1 } seen && /^```$/ && inside { exit } inside { print } seen && /^```lua$/ { inside = 1 }' \
+  "$source_dir/README.md" > "$work/readme_setup.lua"
+grep -q 'vim.lsp.start_client' "$work/readme_setup.lua" || { echo "no Neovim 0.7 block in the README"; exit 1; }
+# The block runs `vantrel` from PATH, with rust-analyzer switched off.
+mkdir "$work/bin"
+ln -s "$(realpath "$vantrel")" "$work/bin/vantrel"
+PATH="$work/bin:$PATH" VANTREL_RUST_ANALYZER=off README_SETUP="$work/readme_setup.lua" \
+  WORKSPACE="$work/bookshop" NVIM_LSP_OUT="$work/out.json" \
   nvim --headless -u NONE -i NONE -n -c "luafile $source_dir/tests/e2e/nvim_lsp.lua" </dev/null >/dev/null 2>&1 || true
 test -f "$work/out.json" || { echo "neovim wrote no result"; exit 1; }
 "$node" - "$work/out.json" "$work/bookshop/crates/bookshop-api/src/health.rs" <<'JS'
@@ -44,5 +54,11 @@ if (!Array.isArray(definition) || definition.length !== 2) fail(`definition: ${J
 for (const where of definition) {
   if (!where.uri.endsWith("/target/vantrel/packages/%40bookshop/api/schemas.ts")) fail(`definition uri: ${where.uri}`);
 }
-console.log("neovim received and cleared the diagnostic, and got the contract hover and definition");
+// Each: the file, the filetype Neovim gave it, whether vantrel is attached.
+expect("attached", answers.attached, [
+  ["vantrel.toml", "toml", true],
+  ["app/src/main.ts", "typescript", false],
+  [".cargo/config.toml", "toml", false],
+]);
+console.log("neovim received and cleared the diagnostic, got the contract hover and definition, and attached the server to Rust and vantrel.toml only");
 JS

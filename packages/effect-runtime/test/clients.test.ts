@@ -9,7 +9,7 @@ import {
   makeSseClient,
   makeUnaryHttpClient,
 } from "@vantrel/effect-runtime"
-import { ApiConfig, events, files, layer, users } from "./fixtures/acme/index.js"
+import { ApiConfig, events, files, layer, type User, users } from "./fixtures/acme-kitchen/index.js"
 import { closedPortUrl, sendJson, whenAbandoned, withServer } from "./loopback.js"
 
 const TIMEOUT = { timeout: 10_000 }
@@ -31,7 +31,9 @@ const clientError = (error: unknown): ApiClientError => {
   return error
 }
 
-const alice = { id: 7, name: "Alice", nickname: null }
+const alice = { id: 7, name: "Alice" }
+
+const page = { items: [alice], meta: { total: 1 }, "content-type": null }
 
 describe("unary JSON endpoints", TIMEOUT, () => {
   test("fills the path, sends headers and decodes the 2xx body", () =>
@@ -59,15 +61,14 @@ describe("unary JSON endpoints", TIMEOUT, () => {
 
   test("sends only the defined query entries", () =>
     withServer(
-      (_, response) => sendJson(response, 200, [alice]),
+      (_, response) => sendJson(response, 200, page),
       async (server) => {
         const config = { baseUrl: server.baseUrl, headers: { "x-team": "blue" } }
-        assert.deepEqual(await run(users.listUsers({ page: 2 }), config), [alice])
-        await run(users.listUsers({ "name-prefix": "a b&c" }), config)
-        await run(users.listUsers({}), config)
+        assert.deepEqual(await run(users.listUsers({ page: 2, "sort-by": "name" }), config), page)
+        await run(users.listUsers({ "sort-by": "a b&c" }), config)
         assert.deepEqual(
           server.received.map((request) => request.url),
-          ["/users?page=2", "/users?name-prefix=a%20b%26c", "/users"],
+          ["/users?page=2&sort-by=name", "/users?sort-by=a%20b%26c"],
         )
         assert.equal(server.received[0]?.headers["x-team"], "blue")
       },
@@ -75,14 +76,14 @@ describe("unary JSON endpoints", TIMEOUT, () => {
 
   test("encodes a JSON body with its content type", () =>
     withServer(
-      (request, response) => sendJson(response, 201, { ...alice, name: JSON.parse(request.body.toString()).name }),
+      (request, response) => sendJson(response, 201, [{ ...alice, name: JSON.parse(request.body.toString()).name }]),
       async (server) => {
-        const created = await run(users.createUser({ body: { name: "Bob", tags: ["x"] } }), { baseUrl: server.baseUrl })
-        assert.equal(created.name, "Bob")
+        const created = await run(users.createUser({ body: { id: 8, name: "Bob" } }), { baseUrl: server.baseUrl })
+        assert.deepEqual(created, [{ id: 7, name: "Bob" }])
         const [request] = server.received
         assert.equal(request?.method, "POST")
         assert.equal(request?.headers["content-type"], "application/json")
-        assert.deepEqual(JSON.parse(request?.body.toString() ?? ""), { name: "Bob", tags: ["x"] })
+        assert.deepEqual(JSON.parse(request?.body.toString() ?? ""), { id: 8, name: "Bob" })
       },
     ))
 
@@ -107,8 +108,12 @@ describe("unary JSON endpoints", TIMEOUT, () => {
         )
         assert.equal(await Effect.runPromise(probe(void 0)), "decoded")
         assert.deepEqual(seen, [undefined])
-        assert.equal(await run(users.deleteUser({ id: 1 }), { baseUrl: server.baseUrl }), undefined)
-        assert.equal(await run(users.ping(), { baseUrl: server.baseUrl }), undefined)
+        assert.equal(await run(users.deleteUser({ "user-id": "u 1" }), { baseUrl: server.baseUrl }), undefined)
+        assert.equal(await run(events.ping(), { baseUrl: server.baseUrl }), undefined)
+        assert.deepEqual(
+          server.received.map((request) => `${request.method} ${request.url}`),
+          ["GET /ping", "DELETE /users/u%201", "PATCH /ping"],
+        )
       },
     ))
 
@@ -187,7 +192,7 @@ describe("declared errors and failure reasons", TIMEOUT, () => {
 
   test("a body the schema cannot encode fails with Encode before any request", () =>
     withServer(statusServer(201, "{}"), async (server) => {
-      const bad = { name: 42 } as unknown as { readonly name: string }
+      const bad = { id: 1, name: 42 } as unknown as User
       const error = clientError(await failure(users.createUser({ body: bad }), { baseUrl: server.baseUrl }))
       assert.equal(error.reason, "Encode")
       assert.equal(error.status, undefined)
@@ -220,13 +225,13 @@ describe("declared errors and failure reasons", TIMEOUT, () => {
 
   test("a failing fetch or headers function fails with Transport", async () => {
     const fetch: typeof globalThis.fetch = () => Promise.reject(new TypeError("offline"))
-    const viaFetch = clientError(await failure(users.ping(), { baseUrl: "http://127.0.0.1:9", fetch }))
+    const viaFetch = clientError(await failure(events.ping(), { baseUrl: "http://127.0.0.1:9", fetch }))
     assert.equal(viaFetch.reason, "Transport")
     assert.match(viaFetch.message, /offline/)
     const headers = () => {
       throw new Error("no token")
     }
-    const viaHeaders = clientError(await failure(users.ping(), { baseUrl: "http://127.0.0.1:9", fetch, headers }))
+    const viaHeaders = clientError(await failure(events.ping(), { baseUrl: "http://127.0.0.1:9", fetch, headers }))
     assert.equal(viaHeaders.reason, "Transport")
     assert.match(viaHeaders.message, /no token/)
   })
@@ -250,16 +255,16 @@ describe("binary transports", TIMEOUT, () => {
 
   test("uploads raw bytes and blobs", () =>
     withServer(
-      (request, response) => sendJson(response, 200, { size: request.body.length }),
+      (request, response) => sendJson(response, 200, request.body.length),
       async (server) => {
         const config = { baseUrl: server.baseUrl }
-        assert.deepEqual(await run(files.uploadFile({ name: "a b.bin", body: payload }), config), { size: 8 })
-        await run(files.uploadFile({ name: "b", body: payload.buffer }), config)
-        await run(files.uploadFile({ name: "c", body: new Blob([payload], { type: "image/png" }) }), config)
+        assert.equal(await run(files.upload({ name: "a b.bin", body: payload }), config), 8)
+        await run(files.upload({ name: "b", body: payload.buffer }), config)
+        await run(files.upload({ name: "c", body: new Blob([payload], { type: "image/png" }) }), config)
         // A view into a larger buffer sends only its own bytes.
         const shared = Buffer.concat([Buffer.from("head"), Buffer.from(payload), Buffer.from("tail")])
-        await run(files.uploadFile({ name: "d", body: shared.subarray(4, 12) }), config)
-        await run(files.uploadFile({ name: "e", body: new DataView(shared.buffer, shared.byteOffset + 4, 8) as never }), config)
+        await run(files.upload({ name: "d", body: shared.subarray(4, 12) }), config)
+        await run(files.upload({ name: "e", body: new DataView(shared.buffer, shared.byteOffset + 4, 8) as never }), config)
         const [first, second, third, fourth, fifth] = server.received
         assert.equal(first?.method, "PUT")
         assert.equal(first?.url, "/files/a%20b.bin")
@@ -275,10 +280,10 @@ describe("binary transports", TIMEOUT, () => {
 
   test("a binary body of the wrong kind fails with Encode", () =>
     withServer(
-      (_, response) => sendJson(response, 200, { size: 0 }),
+      (_, response) => sendJson(response, 200, 0),
       async (server) => {
         const body = "text" as unknown as Uint8Array
-        const error = clientError(await failure(files.uploadFile({ name: "x", body }), { baseUrl: server.baseUrl }))
+        const error = clientError(await failure(files.upload({ name: "x", body }), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "Encode")
         assert.equal(server.received.length, 0)
       },
@@ -290,7 +295,7 @@ describe("binary transports", TIMEOUT, () => {
     withServer(
       (_, response) => sendJson(response, 503, { retry: true }),
       async (server) => {
-        const error = clientError(await failure(files.downloadFile({ name: "broken" }), { baseUrl: server.baseUrl }))
+        const error = clientError(await failure(files.download({ name: "broken" }), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 503)
         assert.deepEqual(error.body, { retry: true })
@@ -321,10 +326,11 @@ describe("server-sent events", TIMEOUT, () => {
         const pieces = [
           ": hello\n",
           "retry: 1000\n\n",
-          'data: {"seq":1,',
-          '"text":"one"}\r\n\r',
-          '\nevent: update\nid: 2\ndata: {"seq":2,\ndata: "text":"two \u00e9"}\n\n',
-          'data: {"seq":3,"text":"unterminated"}\n',
+          'data: {"_tag":"joined",',
+          '"user":{"id":1,"name":"one"}}\r\n\r',
+          '\nevent: update\nid: 2\ndata: {"_tag":"joined",\ndata: "user":{"id":2,"name":"two \u00e9"}}\n\n',
+          'data: {"_tag":"left"}\n\n',
+          'data: {"_tag":"left"}\n',
         ]
         for (const piece of pieces) {
           response.write(piece)
@@ -334,9 +340,11 @@ describe("server-sent events", TIMEOUT, () => {
       },
       async (server) => {
         const items = await collect(events.streamEvents(), { baseUrl: server.baseUrl })
+        // The last event is never terminated, so it is not one.
         assert.deepEqual(items, [
-          { seq: 1, text: "one" },
-          { seq: 2, text: "two \u00e9" },
+          { _tag: "joined", user: { id: 1, name: "one" } },
+          { _tag: "joined", user: { id: 2, name: "two \u00e9" } },
+          { _tag: "left" },
         ])
         assert.equal(server.received[0]?.headers.accept, "text/event-stream")
       },
@@ -346,7 +354,7 @@ describe("server-sent events", TIMEOUT, () => {
     withServer(
       (_, response) => sendJson(response, 500, { boom: true }),
       async (server) => {
-        const error = clientError(await failure(Stream.runCollect(events.roomEvents({ room: "x" })), { baseUrl: server.baseUrl }))
+        const error = clientError(await failure(Stream.runCollect(events.streamEvents()), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "UnexpectedStatus")
         assert.equal(error.status, 500)
         assert.deepEqual(error.body, { boom: true })
@@ -357,7 +365,7 @@ describe("server-sent events", TIMEOUT, () => {
     withServer(
       (_, response) => {
         response.writeHead(200, { "content-type": "text/event-stream" })
-        response.end('data: {"seq":1,"text":"ok"}\n\ndata: not json\n\n')
+        response.end('data: {"_tag":"left"}\n\ndata: not json\n\n')
       },
       async (server) => {
         const seen: Array<unknown> = []
@@ -365,7 +373,7 @@ describe("server-sent events", TIMEOUT, () => {
         const error = clientError(await failure(Stream.runCollect(stream), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "Decode")
         assert.equal(error.body, "not json")
-        assert.deepEqual(seen, [{ seq: 1, text: "ok" }])
+        assert.deepEqual(seen, [{ _tag: "left" }])
       },
     ))
 
@@ -393,7 +401,7 @@ describe("server-sent events", TIMEOUT, () => {
     withServer(
       (_, response) => {
         response.writeHead(200, { "content-type": "text/event-stream" })
-        response.write('data: {"seq":1,"text":"a"}\n\n')
+        response.write('data: {"_tag":"left"}\n\n')
         setTimeout(() => response.socket?.destroy(), 20)
       },
       async (server) => {
@@ -401,7 +409,7 @@ describe("server-sent events", TIMEOUT, () => {
         const stream = events.streamEvents().pipe(Stream.tap((item) => Effect.sync(() => seen.push(item))))
         const error = clientError(await failure(Stream.runCollect(stream), { baseUrl: server.baseUrl }))
         assert.equal(error.reason, "Transport")
-        assert.deepEqual(seen, [{ seq: 1, text: "a" }])
+        assert.deepEqual(seen, [{ _tag: "left" }])
       },
     ))
 })
@@ -438,7 +446,7 @@ describe("interruption aborts the request", TIMEOUT, () => {
         arrived()
       },
       async (server) => {
-        const fiber = Effect.runFork(files.downloadFile({ name: "big" }).pipe(Effect.provide(layer({ baseUrl: server.baseUrl }))))
+        const fiber = Effect.runFork(files.download({ name: "big" }).pipe(Effect.provide(layer({ baseUrl: server.baseUrl }))))
         await headersSent
         await sleep(20)
         await Effect.runPromise(Fiber.interrupt(fiber))
@@ -456,13 +464,13 @@ describe("interruption aborts the request", TIMEOUT, () => {
         let seq = 0
         const timer = setInterval(() => {
           seq++
-          response.write(`data: {"seq":${seq},"text":"tick"}\n\n`)
+          response.write(`data: {"_tag":"joined","user":{"id":${seq},"name":"tick"}}\n\n`)
         }, 5)
         response.on("close", () => clearInterval(timer))
       },
       async (server) => {
         const items = await collect(events.streamEvents().pipe(Stream.take(2)), { baseUrl: server.baseUrl })
-        assert.deepEqual(items.map((item) => item.seq), [1, 2])
+        assert.deepEqual(items.map((item) => (item._tag === "joined" ? item.user.id : null)), [1, 2])
         assert.equal(await abandoned, true)
       },
     )

@@ -4,8 +4,11 @@
 // One client serves every TypeScript project of this server process that
 // finds the same announcement file, so the language server sees one plugin
 // session per TypeScript server and its queries reach whichever project has
-// the queried file. Everything here is asynchronous: the TypeScript server's
-// requests only read the last snapshot kept in memory.
+// the queried file. Next to it the client holds an editor session: the
+// server asks editor sessions, never plugin sessions, to save the files a
+// rename changed, and it is this TypeScript server that holds the app's
+// buffers. Everything here is asynchronous: the TypeScript server's requests
+// only read the last snapshot kept in memory.
 "use strict"
 
 const fs = require("node:fs")
@@ -20,14 +23,16 @@ const MAX_LINE = 256 * 1024 * 1024
 
 class HubClient {
   // `lsJson` is the announcement file; `handlers` answers the server's
-  // requests: `renameLocations(file, position)` returns locations.
+  // requests: `renameLocations(file, position)` returns locations, and
+  // `saveFiles(files)` saves those of the (absolute) files held open.
   constructor(lsJson, log, handlers) {
     this.lsJson = lsJson
     this.root = path.dirname(path.dirname(path.dirname(lsJson)))
     this.log = log
     this.handlers = handlers
     this.announcement = null // the ls.json text the current connection came from
-    this.socket = null
+    this.socket = null // the plugin session
+    this.editorSocket = null // the editor session, which only hears saveFiles
     this.index = null
     this.refreshing = false
     this.refreshAgain = false
@@ -121,13 +126,27 @@ class HubClient {
   }
 
   connect(info) {
+    this.socket = this.open(info, { method: "hello", token: info.token }, (line) => this.received(line))
+    this.editorSocket = this.open(info, { kind: "editor", method: "hello", token: info.token }, (line) =>
+      this.receivedAsEditor(line),
+    )
+  }
+
+  // Opens one session: the hello, then each line the server sends to
+  // `onLine` while the socket is still one of this client's.
+  open(info, hello, onLine) {
     const socket = net.createConnection({ host: "127.0.0.1", port: info.port })
-    this.socket = socket
+    const current = () => socket === this.socket || socket === this.editorSocket
+    const plugin = hello.kind === undefined
     let buffered = ""
     socket.setEncoding("utf8")
     socket.on("connect", () => {
-      this.log(`connected to the vantrel language server (pid ${info.pid}, port ${info.port}, version ${info.version})`)
-      this.send({ method: "hello", token: info.token })
+      if (plugin) {
+        this.log(`connected to the vantrel language server (pid ${info.pid}, port ${info.port}, version ${info.version})`)
+      }
+      socket.write(JSON.stringify(hello) + "\n", (error) => {
+        if (error) this.log(`write failed: ${error.message}`)
+      })
     })
     socket.on("data", (chunk) => {
       // An exception thrown from here would end the TypeScript server.
@@ -137,8 +156,8 @@ class HubClient {
         while ((newline = buffered.indexOf("\n")) >= 0) {
           const line = buffered.slice(0, newline)
           buffered = buffered.slice(newline + 1)
-          this.received(line)
-          if (this.socket !== socket) return
+          onLine(line)
+          if (!current()) return
         }
         if (buffered.length > MAX_LINE) {
           this.log("a line from the language server exceeds the size limit; disconnecting")
@@ -151,18 +170,21 @@ class HubClient {
     })
     socket.on("error", (error) => this.log(`connection to port ${info.port}: ${error.message}`))
     socket.on("close", () => {
-      if (this.socket !== socket) return
+      if (socket === this.editorSocket) this.editorSocket = null
+      if (socket !== this.socket) return
       this.log("the language server closed the connection")
       this.socket = null
       this.index = null
     })
+    return socket
   }
 
   disconnect() {
-    const socket = this.socket
+    const sockets = [this.socket, this.editorSocket]
     this.socket = null
+    this.editorSocket = null
     this.index = null
-    if (socket !== null) socket.destroy()
+    for (const socket of sockets) if (socket !== null) socket.destroy()
   }
 
   send(message) {
@@ -202,6 +224,27 @@ class HubClient {
     } else if (message.method === "query") {
       this.answer(message)
     }
+  }
+
+  // The editor session's lines: {"method": "saveFiles", "files": [...]}
+  // after a rename changed files the editor holds open. Anything else, and
+  // any entry of "files" that is not a path, is ignored.
+  receivedAsEditor(line) {
+    if (line.trim() === "") return
+    let message
+    try {
+      message = JSON.parse(line)
+    } catch (error) {
+      this.log(`ignored a line that is not JSON: ${error.message}`)
+      return
+    }
+    if (message === null || typeof message !== "object" || message.method !== "saveFiles") return
+    if (!Array.isArray(message.files)) {
+      this.log("ignored a saveFiles without a list of files")
+      return
+    }
+    const files = message.files.filter((file) => typeof file === "string" && file !== "")
+    this.handlers.saveFiles([...new Set(files.map((file) => path.resolve(this.root, file)))])
   }
 
   // The server waits for every query (a few seconds at most), so each one

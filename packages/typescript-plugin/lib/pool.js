@@ -7,6 +7,7 @@
 // about a generated file is answered by every project that has it.
 "use strict"
 
+const fs = require("node:fs")
 const { HubClient } = require("./hub_client")
 
 const clients = new Map() // ls.json path -> { client, links: Set<ProjectLink> }
@@ -17,8 +18,9 @@ function attach(lsJson, link, log) {
     const links = new Set()
     const client = new HubClient(lsJson, log, {
       renameLocations: (file, position) => renameLocations(links, file, position),
+      saveFiles: (files) => saveFiles(entry, files, log),
     })
-    entry = { client, links }
+    entry = { client, links, saving: Promise.resolve() }
     clients.set(lsJson, entry)
     client.start()
   }
@@ -50,6 +52,44 @@ function renameLocations(links, file, position) {
     }
   }
   return result
+}
+
+// Writes to disk the buffers the TypeScript server holds open for the
+// files; a file it does not hold open is left alone (its disk text is the
+// truth, and the server wrote it itself). The texts are taken now and the
+// writes wait for those of the previous request, so the disk ends up with
+// the newest text. A file whose disk text is already the buffer's is not
+// rewritten, so that editors watching it see no change to reload.
+function saveFiles(entry, files, log) {
+  const texts = new Map()
+  for (const file of files) {
+    for (const link of entry.links) {
+      let text = null
+      try {
+        text = link.openText(file)
+      } catch (error) {
+        log(`cannot read the buffer of ${file}: ${error.stack || error}`)
+      }
+      if (text !== null) {
+        texts.set(file, text)
+        break
+      }
+    }
+  }
+  if (texts.size === 0) return
+  const save = async (file, text) => {
+    try {
+      const disk = await fs.promises.readFile(file, "utf8").catch(() => null)
+      if (disk === text) return
+      // In place, so that a symbolic link, the mode and other hard links
+      // stay as they were.
+      await fs.promises.writeFile(file, text)
+      log(`saved ${file}`)
+    } catch (error) {
+      log(`cannot save ${file}: ${error.message}`)
+    }
+  }
+  entry.saving = entry.saving.then(() => Promise.all([...texts].map(([file, text]) => save(file, text))))
 }
 
 module.exports = { attach, detach }

@@ -67,6 +67,15 @@ class ProjectLink {
     return this.client !== null && this.client.send(message)
   }
 
+  // The text of the editor's buffer when the TypeScript server holds the file
+  // open, else null.
+  openText(file) {
+    const info = this.project.projectService.getScriptInfo(file)
+    if (!info || !info.isScriptOpen()) return null
+    const snapshot = info.getSnapshot()
+    return snapshot.getText(0, snapshot.getLength())
+  }
+
   // TypeScript's own rename locations of what lies at the position, when the
   // file belongs to this project; prefix and suffix texts are not asked for,
   // since the server replaces each location by the new name alone.

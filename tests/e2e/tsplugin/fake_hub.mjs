@@ -1,7 +1,9 @@
 // A stand-in for the language server's plugin hub: announces itself in
 // ROOT/target/vantrel/ls.json, accepts plugin connections on 127.0.0.1,
 // checks the hello's token, sends the snapshot, and records what the plugin
-// sends; queries are sent on demand and resolve to the plugin's reply.
+// sends; queries are sent on demand and resolve to the plugin's reply. As in
+// the real hub, a hello of kind "editor" opens an editor session, which gets
+// no snapshot and no queries, only the lines sent with toEditors().
 import { randomBytes } from "node:crypto"
 import { mkdirSync, writeFileSync } from "node:fs"
 import net from "node:net"
@@ -14,9 +16,12 @@ export async function startFakeHub(root, snapshot) {
   const waiters = []
   const replies = new Map()
   let session = null
+  const editors = []
   let nextId = 0
   let greetedNow
   const firstHello = new Promise((resolve) => (greetedNow = resolve))
+  let editorGreeted
+  const firstEditor = new Promise((resolve) => (editorGreeted = resolve))
 
   function deliver() {
     for (let i = waiters.length - 1; i >= 0; i--) {
@@ -49,6 +54,11 @@ export async function startFakeHub(root, snapshot) {
           }
           greeted = true
           hellos.push(message)
+          if (message.kind === "editor") {
+            editors.push(socket)
+            editorGreeted()
+            continue
+          }
           session = socket
           greetedNow()
           if (snapshot) socket.write(`${JSON.stringify(snapshot)}\n`)
@@ -78,6 +88,14 @@ export async function startFakeHub(root, snapshot) {
     // Resolves once a plugin has said hello.
     connected() {
       return firstHello
+    },
+    // Resolves once an editor session has said hello.
+    editorConnected() {
+      return firstEditor
+    },
+    // Writes each line, as it is, to every editor session.
+    toEditors(...lines) {
+      for (const socket of editors) socket.write(lines.map((line) => `${line}\n`).join(""))
     },
     // Sends a query to the latest session; resolves to the reply's result.
     query(file, position) {

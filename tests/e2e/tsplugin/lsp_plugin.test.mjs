@@ -2,7 +2,8 @@
 // copy of the cross-language fixture: hover text and the Rust definition
 // from the server's real snapshot, a Rust field rename whose TypeScript
 // property uses the server asks the plugin for, and a rename done in
-// TypeScript that lands in the Rust sources on disk.
+// TypeScript that lands in the Rust sources on disk, after which the plugin
+// saves the renamed app file when the server asks.
 //
 // Usage: node --test lsp_plugin.test.mjs, with VANTREL_BIN (the binary) and
 // VANTREL_NODE_MODULES (typescript and effect) in the environment.
@@ -190,4 +191,8 @@ test("a rename done in TypeScript lands in the Rust sources", async () => {
   // The server regenerates the client from the renamed Rust code.
   const client = path.join(ws, "target/vantrel/packages/@demo/api/endpoints/users.ts")
   await until("the regenerated client", () => readFileSync(client, "utf8").includes("export const fetchUser ="))
+  // The app's buffer was edited, not saved; the server asks the plugin's
+  // editor session to save it, so the disk agrees with the package.
+  await until("the saved app file", () => readFileSync(files.main, "utf8").includes("users.fetchUser({ id: 2 })"))
+  assert.doesNotMatch(readFileSync(files.main, "utf8"), /getUser/)
 })

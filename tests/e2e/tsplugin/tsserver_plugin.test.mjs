@@ -2,12 +2,13 @@
 // stand-in for the language server's hub: hover text and Rust definitions
 // from the snapshot, rename-location queries answered by TypeScript, renames
 // of generated items kept to the application and reported once they land,
-// a restarted server found again, and plain TypeScript without a server.
+// open buffers saved when the server asks, a restarted server found again,
+// and plain TypeScript without a server.
 //
 // Usage: node --test tsserver_plugin.test.mjs (VANTREL_NODE_MODULES names the
 // node_modules holding typescript; the repository's by default).
 import assert from "node:assert/strict"
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, unlinkSync, writeFileSync } from "node:fs"
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, unlinkSync, writeFileSync } from "node:fs"
 import os from "node:os"
 import path from "node:path"
 import { after, before, describe, test } from "node:test"
@@ -158,8 +159,11 @@ describe("with a language server", () => {
     rmSync(project.root, { recursive: true, force: true })
   })
 
-  test("the hello carries the announced token and no kind", () => {
-    assert.deepEqual(hub.hellos[0], { method: "hello", token: hub.token })
+  test("a plugin session and an editor session say hello with the announced token", async () => {
+    await hub.editorConnected()
+    const kinds = hub.hellos.map((hello) => hello.kind ?? "plugin").sort()
+    assert.deepEqual(kinds, ["editor", "plugin"])
+    assert.ok(hub.hellos.every((hello) => hello.method === "hello" && hello.token === hub.token), JSON.stringify(hub.hellos))
   })
 
   const hovers = [
@@ -306,6 +310,74 @@ describe("with a language server", () => {
     const result = await hub.query(project.files.api, rangeOf(regenerated, "title", 1).start)
     const generated = result.filter((l) => l.file === project.files.api).map((l) => l.start).sort((a, b) => a - b)
     assert.deepEqual(generated, [rangeOf(regenerated, "title", 0).start, rangeOf(regenerated, "title", 1).start])
+  })
+})
+
+describe("saving what the server asks to save", () => {
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+  // Waits for the plugin's asynchronous write; the test's timeout bounds it.
+  async function until(condition) {
+    while (!condition()) await pause(20)
+  }
+  const disk = (file) => readFileSync(file, "utf8")
+
+  let project
+  let hub
+  let tsserver
+  let other
+  before(async () => {
+    project = makeProject()
+    other = path.join(project.root, "app/other.ts")
+    writeFileSync(other, "export const other = 1\n")
+    hub = await startFakeHub(project.root, snapshotFor(project))
+    tsserver = startTsserver(tsserverJs, { probe: project.root, logFile: path.join(project.root, "tsserver.log") })
+    tsserver.notify("open", { file: project.files.main })
+    tsserver.notify("open", { file: other })
+    await hub.synced()
+    await hub.editorConnected()
+  })
+  after(async () => {
+    await tsserver.exit()
+    await hub.close()
+    rmSync(project.root, { recursive: true, force: true })
+  })
+
+  // Replaces the whole text of an open buffer, as an editor does without
+  // saving; the answered request after it means the server has applied it.
+  async function edit(file, before, after) {
+    const end = lineOffset(before, before.length)
+    tsserver.notify("updateOpen", {
+      changedFiles: [{ fileName: file, textChanges: [{ start: { line: 1, offset: 1 }, end, newText: after }] }],
+    })
+    await tsserver.request("quickinfo", at(project.files.main, MAIN_TS, "getBook"))
+  }
+
+  test("the named open buffers reach the disk; other buffers and files not open stay as they are", async () => {
+    const renamedMain = renamed(MAIN_TS, "getBook", "fetchBook")
+    await edit(project.files.main, MAIN_TS, renamedMain)
+    await edit(other, "export const other = 1\n", "export const other = 2\n")
+    const ghost = path.join(project.root, "app/ghost.ts")
+    hub.toEditors(JSON.stringify({ files: [project.files.main, ghost], method: "saveFiles" }))
+    await until(() => disk(project.files.main) === renamedMain)
+    assert.equal(existsSync(ghost), false)
+
+    // Lines the plugin cannot use change nothing and end nothing: a later
+    // request is still served, and a query still answered.
+    hub.toEditors(
+      "saveFiles",
+      "null",
+      JSON.stringify({ method: "saveFiles" }),
+      JSON.stringify({ files: project.files.main, method: "saveFiles" }),
+      JSON.stringify({ files: [7, null, { file: other }, ""], method: "saveFiles" }),
+    )
+    const again = renamed(renamedMain, "fetchBook", "loadBook")
+    await edit(project.files.main, renamedMain, again)
+    hub.toEditors(JSON.stringify({ files: [project.files.main], method: "saveFiles" }))
+    // The writes of one request wait for those of the previous ones, so once
+    // this one is on disk, a wrong write of other.ts would be there too.
+    await until(() => disk(project.files.main) === again)
+    assert.equal(disk(other), "export const other = 1\n")
+    assert.deepEqual(await hub.query(path.join(project.root, "elsewhere.ts"), 0), [])
   })
 })
 
