@@ -99,6 +99,8 @@ nlohmann::ordered_json json_record(const Change& change, const std::optional<Pla
   record["breaking"] = change.breaking;
   record["package"] = change.package;
   record["symbol"] = change.symbol ? nlohmann::ordered_json(change.symbol->str()) : nlohmann::ordered_json(nullptr);
+  record["rust_path"] = change.rust_path ? nlohmann::ordered_json(*change.rust_path) : nlohmann::ordered_json(nullptr);
+  record["wire_name"] = change.wire_name ? nlohmann::ordered_json(*change.wire_name) : nlohmann::ordered_json(nullptr);
   record["direction"] = change.direction ? nlohmann::ordered_json(engine::diff::direction_name(*change.direction))
                                          : nlohmann::ordered_json(nullptr);
   record["message"] = change.message;

@@ -93,6 +93,9 @@ TEST(Diff, JsonRecordsAgainstAContractFile) {
   const auto& added = document["changes"][0];
   EXPECT_EQ(added["package"], "@t/api");
   EXPECT_THAT(added["symbol"].get<std::string>(), ::testing::StartsWith("enum_variant:"));
+  // A report is read without the contract: the item's Rust path and wire name.
+  EXPECT_EQ(added["rust_path"], "api::Genre::Drama");
+  EXPECT_EQ(added["wire_name"], "Drama");
   EXPECT_EQ(added["span"], nlohmann::json({{"file", "api/src/lib.rs"}, {"line", 12}, {"column", 5}}));
   // The removed field is only in the base, whose sources a contract file
   // does not carry: the file is named, line and column are unknown.
@@ -100,6 +103,8 @@ TEST(Diff, JsonRecordsAgainstAContractFile) {
   EXPECT_EQ(removed["span"]["file"], "base.json:api/src/lib.rs");
   EXPECT_TRUE(removed["span"]["line"].is_null());
   EXPECT_EQ(removed["message"], "field `pages` was removed from `Book`; old clients require it");
+  EXPECT_EQ(removed["rust_path"], "api::Book::pages");
+  EXPECT_EQ(removed["wire_name"], "pages");
 
   // The package's output directory works as a base too; no change, status 0.
   write_workspace(dir, kLibV1);

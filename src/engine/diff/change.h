@@ -28,6 +28,11 @@ struct Change {
   bool breaking = false;  ///< an old client fails against the new server
   std::string package;    ///< the npm package name
   std::optional<model::SymbolId> symbol;  ///< the item the change is about; none for a whole package
+  /// The item as a reader knows it: its Rust path ("app::models::User::name")
+  /// and its name on the wire ("displayName", "GET /users/{id}"), where it
+  /// has one.
+  std::optional<std::string> rust_path;
+  std::optional<std::string> wire_name;
   std::optional<Direction> direction;     ///< none for endpoint- and package-level changes
   std::string message;
   std::optional<model::Span> span;  ///< in the newer sources, or the base's where the item is gone

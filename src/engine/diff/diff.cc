@@ -424,7 +424,16 @@ class Differ {
  private:
   void emit(std::string_view code, bool breaking, const SymbolId& symbol, std::optional<Direction> direction,
             std::string message, const Span& span, Side side) {
-    out_.push_back(Change{code, breaking, package_, symbol, direction, std::move(message), span, side});
+    Change change;
+    change.code = code;
+    change.breaking = breaking;
+    change.package = package_;
+    change.symbol = symbol;
+    change.direction = direction;
+    change.message = std::move(message);
+    change.span = span;
+    change.side = side;
+    out_.push_back(std::move(change));
   }
   void emit_now(std::string_view code, bool breaking, const SymbolId& symbol, std::optional<Direction> direction,
                 std::string message, const Span& span) {
@@ -870,6 +879,67 @@ class Differ {
   std::set<std::tuple<const TypeDecl*, const TypeDecl*, Direction>> visited_;
 };
 
+/// How a reader knows each item of a contract, by id.
+struct SymbolNames {
+  std::string rust_path;
+  std::optional<std::string> wire_name;
+};
+
+std::string joined_path(const std::vector<std::string>& path) {
+  std::string out;
+  for (const std::string& part : path) out += (out.empty() ? "" : "::") + part;
+  return out;
+}
+
+std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contract) {
+  std::unordered_map<std::string, SymbolNames> out;
+  auto fields = [&](const std::vector<Field>& list, const std::string& owner) {
+    for (const Field& f : list) out[f.id.str()] = {owner + "::" + f.rust_name, f.wire_name};
+  };
+  for (const TypeDecl& decl : contract.types) {
+    std::string path = joined_path(decl.rust_path);
+    out[decl.id.str()] = {path, std::nullopt};
+    if (auto* s = std::get_if<TypeShape::Struct>(&decl.shape.value)) fields(s->fields, path);
+    if (auto* e = std::get_if<TypeShape::Enum>(&decl.shape.value)) {
+      for (const model::EnumVariant& v : e->variants) {
+        out[v.id.str()] = {path + "::" + v.rust_name, v.wire_name};
+        fields(v.fields, path + "::" + v.rust_name);
+      }
+    }
+  }
+  for (const ErrorDecl& decl : contract.errors) {
+    std::string path = joined_path(decl.rust_path);
+    out[decl.id.str()] = {path, std::nullopt};
+    for (const ErrorVariant& v : decl.variants) {
+      out[v.id.str()] = {path + "::" + v.rust_name, v.tag};
+      fields(v.fields, path + "::" + v.rust_name);
+    }
+  }
+  for (const Endpoint& e : contract.endpoints) {
+    std::string path = joined_path(e.rust_path);
+    out[e.id.str()] = {path, upper_method(e) + " " + e.route};
+    for (const auto* params : {&e.request.path_params, &e.request.query_params}) {
+      for (const model::Param& p : *params) out[p.id.str()] = {path + "::" + p.name, p.name};
+    }
+  }
+  return out;
+}
+
+/// Fills in each change's Rust path and wire name from the contract its
+/// span points into.
+void name_symbols(std::vector<Change>& changes, const Contract& base, const Contract& now) {
+  std::optional<std::unordered_map<std::string, SymbolNames>> base_names, now_names;
+  for (Change& change : changes) {
+    if (!change.symbol) continue;
+    auto& names = change.side == Side::Base ? base_names : now_names;
+    if (!names) names = symbol_names(change.side == Side::Base ? base : now);
+    auto found = names->find(change.symbol->str());
+    if (found == names->end()) continue;
+    change.rust_path = found->second.rust_path;
+    change.wire_name = found->second.wire_name;
+  }
+}
+
 }  // namespace
 
 std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now,
@@ -898,6 +968,7 @@ std::vector<Change> diff_contracts(const model::Contract* base, const model::Con
   Differ differ(base_index, now_index, now->package.ts_package, denies_unknown_fields);
   differ.compare_endpoints();
   changes = merge_changes(differ.take());
+  name_symbols(changes, *base, *now);
   sort_changes(changes);
   return changes;
 }
