@@ -212,33 +212,39 @@ TEST(WatchBinary, RegeneratesOnRelevantChangesOnlyAndEndsOnInterrupt) {
   EXPECT_EQ(watch.out(), "watching . for changes...\n");
   EXPECT_EQ(watch.err(), "");
 
+  // How many runs a burst of saves gives is the debounce loop's business,
+  // pinned on a fake clock above; here a loaded machine may split a burst
+  // over two quiet periods, so each step only asks for a new run, and
+  // irrelevant changes for none.
   const std::string run_marker = "warning[missing-member-manifest]";
   auto runs = [&] { return count(watch.err(), run_marker); };
-  auto settle_at = [&](size_t expected) {
-    EXPECT_TRUE(watch.wait_until([&] { return runs() >= expected; })) << "expected run " << expected;
-    std::this_thread::sleep_for(800ms);  // room for a run that must not come
-    EXPECT_EQ(runs(), expected);
+  auto settle_after = [&](size_t before) {
+    EXPECT_TRUE(watch.wait_until([&] { return runs() > before; })) << "expected a run after " << before;
+    std::this_thread::sleep_for(800ms);  // the rest of the burst
+    return runs();
   };
 
-  // vantrel.toml (and the manifest written right after it) trigger one run.
+  // vantrel.toml and the manifest written right after it.
   dir.write("vantrel.toml", "[[package]]\ncargo = \"api\"\nts = \"@demo/api\"\n");
   dir.write("Cargo.toml", "[workspace]\nmembers = [\"missing\"]\n");
-  settle_at(1);
+  size_t seen = settle_after(0);
 
-  // Three saves in quick succession: one run.
+  // Three saves in quick succession.
   for (int i = 0; i < 3; ++i) dir.write("src/lib.rs", "// save " + std::to_string(i) + "\n");
-  settle_at(2);
+  seen = settle_after(seen);
 
-  // Nothing here is relevant; the manifest touch afterwards is the one run.
+  // Nothing here is relevant: no run, however long it takes.
   dir.write("app/src/main.ts", "export const x = 1\n");
   dir.write("target/debug/keep.rs", "// built\n");
   dir.write("target/vantrel/packages/@demo/api/index.ts", "export {}\n");
   dir.write("node_modules/pkg/index.rs", "// installed\n");
   dir.write("app/node_modules/dep/Cargo.toml", "[package]\n");
   dir.write("README.md", "hello\n");
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(800ms);
+  EXPECT_EQ(runs(), seen);
+  // A member manifest is relevant again.
   dir.write("crates/api/Cargo.toml", "[package]\nname = \"api\"\n");
-  settle_at(3);
+  settle_after(seen);
 
   int status = watch.interrupt();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
