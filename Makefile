@@ -41,17 +41,14 @@ bench: deps
 	bench/run build-bench
 	bench/rust_library.sh build-bench
 
-# The main job on the bundled example: check it, generate its client, list
-# the generated files, and show the unused-endpoint lint on its app. It
-# builds only the binary it runs; `make test` builds the tests.
+# The main job on the bundled example (scripts/demo): its generated client
+# function for one endpoint, `check` on a broken copy and `diff` on a
+# breaking edit, each timed. It builds only the binary it runs; `make test`
+# builds the tests.
 demo: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vantrel
-	./$(BUILD)/vantrel --version
-	./$(BUILD)/vantrel --root examples/bookshop check
-	./$(BUILD)/vantrel --root examples/bookshop generate --contract-json
-	@cd examples/bookshop && find target/vantrel/packages -type f | sort
-	./$(BUILD)/vantrel --root examples/bookshop check --unused
+	scripts/demo $(BUILD)/vantrel
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(DIST) packages/effect-runtime/dist
