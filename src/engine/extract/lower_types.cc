@@ -186,10 +186,16 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
                                                         const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::string_view name = path.segments.back().ident.text;
   std::vector<rustsyn::Type> args = path.segments.back().type_args();
-  if (args.size() == 1 && (name == "Vec" || name == "Box" || name == "Option")) {
+  // serde writes every sequence and set as a JSON array; a set's reader
+  // takes duplicates without complaint (the set keeps one), so an array
+  // describes it exactly.
+  static constexpr std::array<std::string_view, 6> kSequences = {"Vec",     "VecDeque", "LinkedList",
+                                                                  "HashSet", "BTreeSet", "IndexSet"};
+  bool sequence = std::find(kSequences.begin(), kSequences.end(), name) != kSequences.end();
+  if (args.size() == 1 && (sequence || name == "Box" || name == "Option")) {
     std::optional<TypeExpr> inner = lower_type(module, file, args[0]);
     if (!inner) return std::nullopt;
-    if (name == "Vec") return TypeExpr::list(std::move(*inner));
+    if (sequence) return TypeExpr::list(std::move(*inner));
     if (name == "Option") return TypeExpr::option(std::move(*inner));
     return inner;
   }

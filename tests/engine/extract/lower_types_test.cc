@@ -64,14 +64,12 @@ TEST(LowerTypeTest, FieldTypes) {
       {"std::collections::BTreeMap<String, Vec<u8>>", "Map(String,List(U8))", {}},
       {"HashMap<u32, String>", "", {"error[invalid-map-key] API map keys must be String"}},
       {"HashMap<UserId, String>", "", {"error[invalid-map-key] API map keys must be String"}},
-      {"VecDeque<u8>",
-       "",
-       {"error[unresolved-type] cannot resolve `VecDeque<u8>` in an API position; generic API types are not "
-        "supported"}},
-      {"HashSet<u8>",
-       "",
-       {"error[unresolved-type] cannot resolve `HashSet<u8>` in an API position; generic API types are not "
-        "supported"}},
+      // serde writes sets and the other sequences as arrays.
+      {"VecDeque<u8>", "List(U8)", {}},
+      {"std::collections::HashSet<u8>", "List(U8)", {}},
+      {"BTreeSet<Option<u8>>", "List(Option(U8))", {}},
+      {"indexmap::IndexSet<String>", "List(String)", {}},
+      {"LinkedList<u8>", "List(U8)", {}},
       {"Vec<u8, u8>",
        "",
        {"error[unresolved-type] cannot resolve `Vec<u8,u8>` in an API position; generic API types are not "

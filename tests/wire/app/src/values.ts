@@ -251,6 +251,13 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     marker: null,
   }),
   value("OneTuple", "array of one", { single: [false] }),
+  // serde keeps one of each set element and writes an ordered set sorted.
+  answered(
+    "Sequences",
+    "duplicates and order as the sets keep them",
+    { set: ["x", "x"], ordered: [2, 1, 2], queue: [3, 3], linked: [true] },
+    { set: ["x"], ordered: [1, 2], queue: [3, 3], linked: [true] },
+  ),
   split("SplitField", "names per direction", { ser_name: "n", other: 1, plain: 2 }),
   split("SplitRule", "rule per direction", { userId: 1, firstName: "f", kept: 0 }),
   split("SplitRole", "variant name per direction", "ser_variant"),

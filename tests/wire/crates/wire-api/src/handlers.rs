@@ -342,6 +342,11 @@ pub async fn echo_tuple_fields(body: Body<TupleFields>) -> Result<Json<TupleFiel
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/sequences")]
+pub async fn echo_sequences(body: Body<Sequences>) -> Result<Json<Sequences>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/one-tuple")]
 pub async fn echo_one_tuple(body: Body<OneTuple>) -> Result<Json<OneTuple>, WireError> {
     Ok(Json(body.0))
@@ -449,6 +454,7 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_nothing)
         .endpoint(echo_marker)
         .endpoint(echo_tuple_fields)
+        .endpoint(echo_sequences)
         .endpoint(echo_one_tuple)
         .endpoint(echo_split_field)
         .endpoint(echo_split_rule)

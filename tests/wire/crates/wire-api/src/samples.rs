@@ -2,7 +2,7 @@
 //! empty and non-ASCII strings, integer bounds within 2^53, absent and null
 //! options, empty and nested containers, every enum variant.
 
-use std::collections::{BTreeMap, HashMap};
+use std::collections::{BTreeMap, BTreeSet, HashMap, HashSet, LinkedList, VecDeque};
 
 use chrono::{DateTime, Utc};
 use rust_decimal::Decimal;
@@ -90,6 +90,7 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Nothing", texts(vec![Nothing()])),
         ("Marker", texts(vec![Marker])),
         ("TupleFields", texts(tuple_fields())),
+        ("Sequences", texts(sequences())),
         ("OneTuple", texts(vec![OneTuple { single: (true,) }])),
         ("SplitField", texts(vec![SplitField { name: "n".into(), other: 1, plain: 2 }])),
         ("SplitRule", texts(vec![SplitRule { user_id: 1, first_name: "Ada".into(), overridden: 2 }])),
@@ -365,6 +366,18 @@ fn loose() -> Vec<Loose> {
         Loose::Label("5".into()),
         Loose::Range(-1, 1),
         Loose::Nothing,
+    ]
+}
+
+fn sequences() -> Vec<Sequences> {
+    vec![
+        Sequences { set: HashSet::new(), ordered: BTreeSet::new(), queue: VecDeque::new(), linked: LinkedList::new() },
+        Sequences {
+            set: ["a".to_string(), "b".to_string()].into_iter().collect(),
+            ordered: [3, 1, 2].into_iter().collect(),
+            queue: [-1, 0, 1].into_iter().collect(),
+            linked: [true, false].into_iter().collect(),
+        },
     ]
 }
 

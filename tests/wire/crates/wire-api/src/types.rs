@@ -7,7 +7,7 @@
 //! cannot hide the outcome of the well-behaved names next to them.
 #![allow(non_snake_case, non_camel_case_types)]
 
-use std::collections::{BTreeMap, HashMap};
+use std::collections::{BTreeMap, BTreeSet, HashMap, HashSet, LinkedList, VecDeque};
 
 use chrono::{DateTime, Utc};
 use rust_decimal::Decimal;
@@ -668,6 +668,15 @@ pub struct TupleFields {
     pub point: Point,
     pub nothing: Nothing,
     pub marker: Marker,
+}
+
+/// Sets and the other sequences, which serde writes as arrays.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Sequences {
+    pub set: HashSet<String>,
+    pub ordered: BTreeSet<u32>,
+    pub queue: VecDeque<i32>,
+    pub linked: LinkedList<bool>,
 }
 
 /// A one-element tuple, which serde writes as an array of one.
