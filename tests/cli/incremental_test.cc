@@ -165,7 +165,8 @@ TEST(IncrementalWatch, EveryRoundMatchesAColdRunByteForByte) {
     if (std::string(step.what) == "nothing changed") {
       EXPECT_EQ(out.str(),
                 "generated @demo/api (2 endpoints, 3 types, 1 errors) [unchanged]\n"
-                "generated @demo/shared (0 endpoints, 0 types, 0 errors) [unchanged]\n");
+                "generated @demo/shared (0 endpoints, 0 types, 0 errors) [unchanged]\n"
+                "generated @demo/tree (1 endpoints, 1 types, 0 errors) [unchanged]\n");
     }
   }
   // Nothing of the renamed or deleted files is held any longer.

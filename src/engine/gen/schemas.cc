@@ -94,6 +94,17 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                               "Schema", e == model::ExternalType::JsonValue ? "Unknown" : "String"));
                         },
                         [&](const model::TypeExpr::Named& named) -> Expr {
+                          if (auto at = type_position_.find(named.id.str());
+                              at != type_position_.end() && at->second >= emitting_) {
+                            // Recursion: the constant is not defined yet here. The
+                            // explicit type is what TypeScript needs to type a
+                            // constant that refers to itself; the encoded side is
+                            // left open, as renamed keys and literals make it
+                            // differ from the type.
+                            return Expr::call(schema_member("suspend"),
+                                              exprs(Expr::raw("(): " + schema_member("Codec") + "<" + named.name +
+                                                              ", unknown> => " + named.name)));
+                          }
                           for (const auto& error : contract_.errors) {
                             if (error.id == named.id) {
                               diagnostics_.push_back(model::Diagnostic::error(
@@ -152,7 +163,6 @@ std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   std::unordered_map<std::string, const model::TypeDecl*> by_id;
   for (const auto& decl : contract_.types) by_id.emplace(decl.id.str(), &decl);
   std::unordered_map<const model::TypeDecl*, State> state;
-  bool reported = false;
   std::vector<const model::TypeDecl*> order;
 
   auto references = [](const model::TypeDecl& decl) {
@@ -162,19 +172,11 @@ std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   };
 
   // Depth-first; contract types are few and shallow enough that recursion
-  // depth is bounded by the longest dependency chain.
+  // depth is bounded by the longest dependency chain. A declaration reached
+  // again while it is being visited lies on a cycle and is simply passed:
+  // it comes after the ones that refer back to it.
   auto visit = [&](auto& self, const model::TypeDecl& decl) -> void {
-    auto found = state.find(&decl);
-    if (found != state.end()) {
-      if (found->second == State::Visiting && !reported) {
-        reported = true;
-        diagnostics_.push_back(model::Diagnostic::error(
-            "recursive-type",
-            "API type `" + decl.ts_name + "` is recursive; recursive types are not supported by the generator yet",
-            decl.spans.name));
-      }
-      return;
-    }
+    if (state.count(&decl)) return;
     state.emplace(&decl, State::Visiting);
     for (const auto* ref : references(decl)) {
       auto target = by_id.find(ref->id.str());
@@ -184,8 +186,27 @@ std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
     order.push_back(&decl);
   };
   for (const auto& decl : contract_.types) visit(visit, decl);
+  type_position_.clear();
+  for (size_t i = 0; i < order.size(); ++i) type_position_.emplace(order[i]->id.str(), i);
   return order;
 }
+
+namespace {
+
+/// Sets the position of the type being emitted for as long as it lives.
+class Emitting {
+ public:
+  Emitting(size_t& slot, size_t position) : slot_(slot), saved_(slot) { slot_ = position; }
+  ~Emitting() { slot_ = saved_; }
+  Emitting(const Emitting&) = delete;
+  Emitting& operator=(const Emitting&) = delete;
+
+ private:
+  size_t& slot_;
+  size_t saved_;
+};
+
+}  // namespace
 
 InterfaceField interface_field(const TsLowering& lowering, const model::Field& field) {
   EndpointImports scratch;
@@ -252,6 +273,8 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 }  // namespace
 
 void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items) {
+  auto position = type_position_.find(decl.id.str());
+  Emitting emitting(emitting_, position == type_position_.end() ? kAllDefined : position->second);
   items.push_back(Item::blank());
   std::visit(
       Overloaded{

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,8 +84,9 @@ class TsLowering {
   /// `schema_expr`, after adding what it needs to `imports`: the referenced
   /// schemas, and "Schema" to compat unless `ty` is a bare reference.
   Expr schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports);
-  /// The contract's types, dependencies first. Appends at most one
-  /// "recursive-type" diagnostic.
+  /// The contract's types, dependencies first; where types refer to each
+  /// other in a cycle, the one reached again comes later, and `schema_expr`
+  /// refers to it lazily (`Schema.suspend`) until its constant is defined.
   std::vector<const model::TypeDecl*> topo_sorted_types();
   /// The items of one type declaration for "schemas.ts", starting with a
   /// blank line.
@@ -125,6 +127,13 @@ class TsLowering {
 
  private:
   void emit_text(std::string path, std::string_view header, const std::vector<Item>& items);
+
+  /// A reference to a type at or after `emitting_` in the order of
+  /// `topo_sorted_types` (its position by id here) is not defined yet where
+  /// the schema being built stands. Past schemas.ts every type is defined.
+  static constexpr size_t kAllDefined = static_cast<size_t>(-1);
+  std::unordered_map<std::string, size_t> type_position_;
+  size_t emitting_ = kAllDefined;
 
   const model::Contract& contract_;
   RuntimeNames runtime_;

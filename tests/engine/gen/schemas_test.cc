@@ -133,7 +133,7 @@ std::vector<std::string> names_of(const std::vector<const model::TypeDecl*>& dec
   return names;
 }
 
-TEST(TopoSort, DependenciesFirstAndOneRecursionErrorPerPackage) {
+TEST(TopoSort, DependenciesFirstAndCyclesReferredToLazily) {
   {
     model::Contract c;
     c.types.push_back(struct_decl("A", {field("A", "b", TypeExpr::list(named("type", "B")))}));
@@ -144,17 +144,31 @@ TEST(TopoSort, DependenciesFirstAndOneRecursionErrorPerPackage) {
     EXPECT_TRUE(lowering.diagnostics().empty());
   }
   {
+    // Cycles: a type reached again comes after those that refer back to it,
+    // which refer to it lazily until its constant is defined.
     model::Contract c;
     c.types.push_back(struct_decl("Node", {field("Node", "next", TypeExpr::option(named("type", "Node")))}));
     c.types.push_back(enum_decl("X", {enum_variant("X", "Y", "y", {field("X::Y", "z", named("type", "Z"))})}));
     c.types.push_back(struct_decl("Z", {field("Z", "x", named("type", "X"))}));
     TsLowering lowering(c);
-    EXPECT_EQ(names_of(lowering.topo_sorted_types()), (std::vector<std::string>{"Node", "Z", "X"}));
-    ASSERT_EQ(lowering.diagnostics().size(), 1u);
-    const auto& d = lowering.diagnostics()[0];
-    EXPECT_EQ(d.code, "recursive-type");
-    EXPECT_EQ(d.message, "API type `Node` is recursive; recursive types are not supported by the generator yet");
-    EXPECT_EQ(d.span, c.types[0].spans.name);
+    std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
+    EXPECT_EQ(names_of(order), (std::vector<std::string>{"Node", "Z", "X"}));
+    EXPECT_TRUE(lowering.diagnostics().empty());
+    std::string printed;
+    for (const model::TypeDecl* decl : order) {
+      std::vector<Item> items;
+      lowering.type_items(*decl, items);
+      Printer p;
+      for (const auto& item : items) p.item(item);
+      printed += p.out;
+    }
+    EXPECT_NE(printed.find("next: Schema.NullOr(Schema.suspend((): Schema.Codec<Node, unknown> => Node)),"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("x: Schema.suspend((): Schema.Codec<X, unknown> => X),"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("z: Z,"), std::string::npos) << printed;
+    // Past schemas.ts every type is defined.
+    EXPECT_EQ(print_expr(lowering.schema_expr(named("type", "Node"))), "Node");
   }
 }
 

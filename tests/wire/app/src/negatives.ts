@@ -179,4 +179,8 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Externals", "malformed decimal", { ...externals, price: "abc" }),
   no("Measure", "null float", { value: null }),
   no("Strict", "unknown key with deny_unknown_fields", { a: 1, b: null, c: 2 }),
+  // Recursion checks every level.
+  no("Comment", "a reply without replies", { text: "t", role: "admin", replies: [{ text: "u", role: "admin" }] }),
+  no("Expr", "a nested unknown op", { op: "neg", inner: { op: "mul", left: 1 } }),
+  no("Folder", "a nested file without a name", { name: "f", files: [{ name: "g", inside: { name: "h", files: [{}] } }] }),
 ]

@@ -251,6 +251,19 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     marker: null,
   }),
   value("OneTuple", "array of one", { single: [false] }),
+  value("Comment", "a reply of a reply", {
+    text: "t",
+    role: "admin",
+    replies: [{ text: "u", role: "read_only", replies: [{ text: "v", role: "super_user", replies: [] }] }],
+  }),
+  value("Expr", "nested through boxes", {
+    op: "neg",
+    inner: { op: "add", left: { op: "num", value: 1 }, right: { op: "num", value: -1 } },
+  }),
+  value("Folder", "each holding the other", {
+    name: "f",
+    files: [{ name: "g", inside: { name: "g", files: [{ name: "h", inside: null }] } }],
+  }),
   // serde keeps one of each set element and writes an ordered set sorted.
   answered(
     "Sequences",

@@ -347,6 +347,21 @@ pub async fn echo_sequences(body: Body<Sequences>) -> Result<Json<Sequences>, Wi
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/comment")]
+pub async fn echo_comment(body: Body<Comment>) -> Result<Json<Comment>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/expr")]
+pub async fn echo_expr(body: Body<Expr>) -> Result<Json<Expr>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/folder")]
+pub async fn echo_folder(body: Body<Folder>) -> Result<Json<Folder>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/one-tuple")]
 pub async fn echo_one_tuple(body: Body<OneTuple>) -> Result<Json<OneTuple>, WireError> {
     Ok(Json(body.0))
@@ -455,6 +470,9 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_marker)
         .endpoint(echo_tuple_fields)
         .endpoint(echo_sequences)
+        .endpoint(echo_comment)
+        .endpoint(echo_expr)
+        .endpoint(echo_folder)
         .endpoint(echo_one_tuple)
         .endpoint(echo_split_field)
         .endpoint(echo_split_rule)

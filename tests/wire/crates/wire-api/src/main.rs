@@ -47,7 +47,7 @@ fn roundtrip(name: &str, text: &str) -> Result<String, String> {
         SerdeSnakeVariant, RawNames, RawCamel, RawVariant,
         Role, Access, LowerUnits, UpperUnits, PascalUnits, CamelUnits, SnakeUnits, ScreamingUnits, KebabUnits,
         ScreamingKebabUnits, LowerFields, UpperFields, ScreamingKebabFields, SerdeLowerFields,
-        Command, Activity, Notice, Frame, Loose, Point, Triple, Nothing, Marker, TupleFields, Sequences, OneTuple,
+        Command, Activity, Notice, Frame, Loose, Point, Triple, Nothing, Marker, TupleFields, Sequences, Comment, Expr, Folder, FileEntry, OneTuple,
         SplitField, SplitRule, SplitRole,
         Document, WireError, RuledError,
     ])

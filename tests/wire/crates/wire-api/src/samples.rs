@@ -91,6 +91,9 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Marker", texts(vec![Marker])),
         ("TupleFields", texts(tuple_fields())),
         ("Sequences", texts(sequences())),
+        ("Comment", texts(vec![comment_tree()])),
+        ("Expr", texts(vec![Expr::Num { value: 0 }, expr()])),
+        ("Folder", texts(vec![folder()])),
         ("OneTuple", texts(vec![OneTuple { single: (true,) }])),
         ("SplitField", texts(vec![SplitField { name: "n".into(), other: 1, plain: 2 }])),
         ("SplitRule", texts(vec![SplitRule { user_id: 1, first_name: "Ada".into(), overridden: 2 }])),
@@ -367,6 +370,30 @@ fn loose() -> Vec<Loose> {
         Loose::Range(-1, 1),
         Loose::Nothing,
     ]
+}
+
+fn comment_tree() -> Comment {
+    let leaf = |text: &str| Comment { text: text.into(), role: Role::ReadOnly, replies: vec![] };
+    Comment {
+        text: "root".into(),
+        role: Role::Admin,
+        replies: vec![leaf("a"), Comment { text: "b".into(), role: Role::SuperUser, replies: vec![leaf("c")] }],
+    }
+}
+
+fn expr() -> Expr {
+    let num = |value| Box::new(Expr::Num { value });
+    Expr::Add { left: num(1), right: Box::new(Expr::Neg { inner: Box::new(Expr::Add { left: num(2), right: num(-3) }) }) }
+}
+
+fn folder() -> Folder {
+    Folder {
+        name: "/".into(),
+        files: vec![
+            FileEntry { name: "a.txt".into(), inside: None },
+            FileEntry { name: "sub".into(), inside: Some(Box::new(Folder { name: "sub".into(), files: vec![] })) },
+        ],
+    }
 }
 
 fn sequences() -> Vec<Sequences> {

@@ -679,6 +679,36 @@ pub struct Sequences {
     pub linked: LinkedList<bool>,
 }
 
+/// A comment tree: a type that holds itself through a vector.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Comment {
+    pub text: String,
+    pub role: Role,
+    pub replies: Vec<Comment>,
+}
+
+/// An expression: a recursive enum through boxes, in both variant forms.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "op", rename_all = "lowercase")]
+pub enum Expr {
+    Num { value: i32 },
+    Add { left: Box<Expr>, right: Box<Expr> },
+    Neg { inner: Box<Expr> },
+}
+
+/// Two types that hold each other, one through `Option<Box<_>>`.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Folder {
+    pub name: String,
+    pub files: Vec<FileEntry>,
+}
+
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct FileEntry {
+    pub name: String,
+    pub inside: Option<Box<Folder>>,
+}
+
 /// A one-element tuple, which serde writes as an array of one.
 #[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
 pub struct OneTuple {
