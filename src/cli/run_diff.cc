@@ -22,7 +22,6 @@
 #include "cli/load_workspace.h"
 #include "cli/report.h"
 #include "engine/diff/diff.h"
-#include "engine/extract/deny_unknown_fields.h"
 #include "model/diag.h"
 #include "model/line_index.h"
 
@@ -200,15 +199,12 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
     if (now.count(name) == 0 && skipped.count(name) == 0) order.push_back(name);
   }
 
-  // Read from the workspace's sources, through the trees its extraction left.
-  engine::extract::DenyUnknownFieldsReader deny(root, files, &memory.parsed);
-  engine::diff::DeniesUnknownFields denies = [&deny](const model::TypeDecl& decl) { return deny(decl); };
   std::vector<Change> changes;
   for (const std::string& name : order) {
     auto in_base = base_side.contracts.find(name);
     auto in_now = now.find(name);
     auto found = engine::diff::diff_contracts(in_base == base_side.contracts.end() ? nullptr : &in_base->second,
-                                              in_now == now.end() ? nullptr : in_now->second, denies);
+                                              in_now == now.end() ? nullptr : in_now->second);
     changes.insert(changes.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   engine::diff::sort_changes(changes);

@@ -204,6 +204,10 @@ void write_value(PrettyWriter& w, const TypeShape& shape) {
         w.begin_object();
         w.key("fields");
         write_value(w, s.fields);
+        if (s.deny_unknown_fields) {
+          w.key("deny_unknown_fields");
+          w.boolean(true);
+        }
         w.end_object();
       });
     }

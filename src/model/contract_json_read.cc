@@ -304,7 +304,11 @@ TypeShape read_type_shape(Reader& r, const Json& j, const Path& path) {
   std::string_view tag = tagged->first;
   const Json& payload = *tagged->second;
   Path inner = path.member(tag);
-  if (tag == "Struct") return TypeShape{TypeShape::Struct{r.field(payload, "fields", inner, read_as<std::vector<Field>>)}};
+  if (tag == "Struct") {
+    TypeShape::Struct shape{r.field(payload, "fields", inner, read_as<std::vector<Field>>)};
+    shape.deny_unknown_fields = r.optional_field(payload, "deny_unknown_fields", inner, read_bool).value_or(false);
+    return TypeShape{std::move(shape)};
+  }
   if (tag == "Enum") {
     TypeShape::Enum shape{r.field(payload, "variants", inner, read_as<std::vector<EnumVariant>>), {}};
     shape.repr = r.optional_field(payload, "repr", inner, read_enum_repr).value_or(EnumRepr{});

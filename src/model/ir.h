@@ -227,11 +227,18 @@ struct EnumRepr {
   bool operator==(const EnumRepr&) const = default;
 };
 
+/// A struct with named fields. Declared outside TypeShape so that it is
+/// complete, default member initialiser included, where the variant needs it.
+struct StructShape {
+  std::vector<Field> fields;
+  /// `#[serde(deny_unknown_fields)]`: serde refuses properties it does not
+  /// know.
+  bool deny_unknown_fields = false;
+  bool operator==(const StructShape&) const = default;
+};
+
 struct TypeShape {
-  struct Struct {
-    std::vector<Field> fields;
-    bool operator==(const Struct&) const = default;
-  };
+  using Struct = StructShape;
   struct Enum {
     std::vector<EnumVariant> variants;
     EnumRepr repr;

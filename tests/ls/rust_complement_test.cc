@@ -41,7 +41,8 @@ PackageSnapshot hand_made_package() {
   model::TypeDecl user;
   user.rust_name = user.ts_name = "User";
   user.shape.value = model::TypeShape::Struct{{field("display_name", "displayName"), field("role", "role"),
-                                               field("user_name", "login")}};
+                                               field("user_name", "login")},
+                                              false};
   model::TypeDecl account;
   account.rust_name = "Account";
   account.ts_name = "AccountRecord";

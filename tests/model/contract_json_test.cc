@@ -59,7 +59,7 @@ TypeDecl everything_type() {
     fields.push_back(field("f" + std::to_string(i), types[i], kOptionalities[i % kOptionalities.size()], docs,
                            static_cast<uint32_t>(100 + 30 * i)));
   }
-  decl.shape = TypeShape{TypeShape::Struct{std::move(fields)}};
+  decl.shape = TypeShape{TypeShape::Struct{std::move(fields), false}};
   decl.docs = "Every kind of field.";
   decl.spans = decl_spans(90);
   return decl;

@@ -370,8 +370,8 @@ struct Subject {
 
 class Differ {
  public:
-  Differ(const Index& base, const Index& now, std::string package, const DeniesUnknownFields& denies)
-      : base_(base), now_(now), package_(std::move(package)), denies_(denies) {}
+  Differ(const Index& base, const Index& now, std::string package)
+      : base_(base), now_(now), package_(std::move(package)) {}
 
   std::vector<Change> take() { return std::move(out_); }
 
@@ -573,6 +573,12 @@ class Differ {
     }
   }
 
+  /// Whether the server's struct refuses JSON properties it does not know.
+  static bool denies_unknown_fields(const TypeDecl* decl) {
+    const auto* shape = decl ? std::get_if<TypeShape::Struct>(&decl->shape.value) : nullptr;
+    return shape && shape->deny_unknown_fields;
+  }
+
   static std::string repr_text(const model::EnumRepr& repr) {
     switch (repr.kind) {
       case model::EnumRepr::Kind::External:
@@ -729,7 +735,7 @@ class Differ {
         emit_base("field-removed", true, old.id, dir,
                   fmt::format("field `{}` was removed from {}; old clients require it", old.wire_name, owner.text()),
                   old.spans.name);
-      } else if (request && denier != nullptr && denies_ && denies_(*denier)) {
+      } else if (request && denies_unknown_fields(denier)) {
         emit_base("field-removed", true, old.id, dir,
                   fmt::format("field `{}` was removed from {}, which denies unknown fields; old clients still send it",
                               old.wire_name, owner.text()),
@@ -872,7 +878,6 @@ class Differ {
   const Index& base_;
   const Index& now_;
   std::string package_;
-  const DeniesUnknownFields& denies_;
   std::vector<Change> out_;
   /// Pairs of declarations already compared. Each id names one declaration
   /// of its index, so the declarations' addresses stand for their ids.
@@ -942,8 +947,7 @@ void name_symbols(std::vector<Change>& changes, const Contract& base, const Cont
 
 }  // namespace
 
-std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now,
-                                   const DeniesUnknownFields& denies_unknown_fields) {
+std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now) {
   std::vector<Change> changes;
   if (base == nullptr && now == nullptr) return changes;
   if (base == nullptr || now == nullptr) {
@@ -965,7 +969,7 @@ std::vector<Change> diff_contracts(const model::Contract* base, const model::Con
   }
   Index base_index(*base);
   Index now_index(*now);
-  Differ differ(base_index, now_index, now->package.ts_package, denies_unknown_fields);
+  Differ differ(base_index, now_index, now->package.ts_package);
   differ.compare_endpoints();
   changes = merge_changes(differ.take());
   name_symbols(changes, *base, *now);

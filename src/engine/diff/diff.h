@@ -13,16 +13,9 @@
 
 namespace vantrel::engine::diff {
 
-/// Whether the server's struct (a declaration of the newer contract) rejects
-/// JSON properties it does not know (`#[serde(deny_unknown_fields)]`). The
-/// contract does not record it, so the caller answers from the sources; it is
-/// asked only for structs that lost a field the client sends.
-using DeniesUnknownFields = std::function<bool(const model::TypeDecl&)>;
-
 /// The changes from `base` to `now` of one package. Either side may be null:
 /// a package on one side only is one "package-added" or "package-removed"
 /// record. The result is merged and sorted (`merge_changes`, `sort_changes`).
-std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now,
-                                   const DeniesUnknownFields& denies_unknown_fields);
+std::vector<Change> diff_contracts(const model::Contract* base, const model::Contract* now);
 
 }  // namespace vantrel::engine::diff

@@ -344,7 +344,8 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
       if (!serde->transparent) {
         shape.value = model::TypeShape::Struct{
             lower_fields(module, file, fields, decl.field_syntax, {serde->rename_all, serde->rename_all_de},
-                         path_string, name)};
+                         path_string, name),
+            serde->deny_unknown_fields};
       } else {
         if (fields.list.size() != 1) {
           diagnostics.push_back(model::Diagnostic::error(

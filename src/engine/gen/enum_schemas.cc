@@ -77,16 +77,15 @@ Expr name_literal(TsLowering& lowering, const model::EnumVariant& variant, bool 
   return union_of(lowering, std::move(members));
 }
 
-/// The fields an internally tagged newtype variant puts beside the tag: those
-/// of the struct it holds. Extraction refuses any other payload there.
-const std::vector<model::Field>* inlined_fields(const model::Contract& contract, const model::EnumVariant& variant) {
+/// The struct whose fields an internally tagged newtype variant puts beside
+/// the tag. Extraction refuses any other payload there.
+const model::TypeShape::Struct* inlined_struct(const model::Contract& contract, const model::EnumVariant& variant) {
   if (model::kind_of(variant) != VariantKind::Newtype || variant.elements.size() != 1) return nullptr;
   const auto* named = std::get_if<model::TypeExpr::Named>(&variant.elements.front().value);
   if (!named) return nullptr;
   for (const model::TypeDecl& decl : contract.types) {
     if (decl.id != named->id) continue;
-    const auto* fields = std::get_if<model::TypeShape::Struct>(&decl.shape.value);
-    return fields ? &fields->fields : nullptr;
+    return std::get_if<model::TypeShape::Struct>(&decl.shape.value);
   }
   return nullptr;
 }
@@ -162,8 +161,8 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       case EnumRepr::Kind::Internal: {
         // The tag sits among the variant's own fields, or among those of the
         // struct a newtype variant holds.
-        const std::vector<model::Field>* inlined = inlined_fields(contract_, variant);
-        const std::vector<model::Field>& fields = inlined ? *inlined : variant.fields;
+        const model::TypeShape::Struct* inlined = inlined_struct(contract_, variant);
+        const std::vector<model::Field>& fields = inlined ? inlined->fields : variant.fields;
         std::vector<InterfaceField> members;
         members.push_back(InterfaceField{object_key(repr.tag), string_literal(variant.wire_name), std::nullopt,
                                          mark(variant.id, MarkKind::EnumVariant), false});
@@ -175,6 +174,7 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
             ObjectEntry{object_key(repr.tag), mark(variant.id, MarkKind::EnumVariant), name_literal(*this, variant, false)});
         for (auto& entry : object_entries(*this, fields)) entries.push_back(std::move(entry));
         Expr member = Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries))));
+        if (inlined && inlined->deny_unknown_fields) member = refusing_unknown_keys(std::move(member));
         parts.push_back({std::move(name), send_renamed(std::move(member), field_renames(fields))});
         break;
       }
@@ -188,13 +188,8 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
         entries.push_back(ObjectEntry{key, mark(variant.id, MarkKind::EnumVariant), std::move(inner.schema)});
         // serde reads exactly one key here: an object naming two variants is
         // refused, not read as the first.
-        std::vector<ObjectEntry> excess;
-        excess.push_back(ObjectEntry{"onExcessProperty", std::nullopt, Expr::str("error")});
-        std::vector<ObjectEntry> options;
-        options.push_back(ObjectEntry{"parseOptions", std::nullopt, Expr::object(std::move(excess))});
-        Expr member = Expr::call_expr(
-            Expr::member(Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries)))), "annotate"),
-            exprs(Expr::object(std::move(options))));
+        Expr member =
+            refusing_unknown_keys(Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries)))));
         std::vector<std::pair<std::string, std::string>> renames;
         if (variant.de_name) renames.emplace_back(variant.wire_name, *variant.de_name);
         parts.push_back({object_type({{variant.wire_name, inner.type}}), send_renamed(std::move(member), renames)});
@@ -254,8 +249,8 @@ bool uses_rename_on_send(const model::Contract& contract) {
     } else if (const auto* e = std::get_if<model::TypeShape::Enum>(&decl.shape.value)) {
       for (const model::EnumVariant& variant : e->variants) {
         if (renamed(variant.fields)) return true;
-        if (const auto* inlined = e->repr.kind == EnumRepr::Kind::Internal ? inlined_fields(contract, variant) : nullptr;
-            inlined && renamed(*inlined)) {
+        if (const auto* inlined = e->repr.kind == EnumRepr::Kind::Internal ? inlined_struct(contract, variant) : nullptr;
+            inlined && renamed(inlined->fields)) {
           return true;
         }
         if (e->repr.kind == EnumRepr::Kind::External && variant.de_name && model::kind_of(variant) != VariantKind::Unit) {

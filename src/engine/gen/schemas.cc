@@ -254,9 +254,18 @@ std::vector<std::pair<std::string, std::string>> field_renames(const std::vector
   return renames;
 }
 
-Expr TsLowering::fields_struct(const std::vector<model::Field>& fields) {
-  return send_renamed(Expr::call(schema_member("Struct"), exprs(Expr::object(object_entries(*this, fields)))),
-                      field_renames(fields));
+Expr TsLowering::refusing_unknown_keys(Expr schema) {
+  std::vector<ObjectEntry> excess;
+  excess.push_back(ObjectEntry{"onExcessProperty", std::nullopt, Expr::str("error")});
+  std::vector<ObjectEntry> options;
+  options.push_back(ObjectEntry{"parseOptions", std::nullopt, Expr::object(std::move(excess))});
+  return Expr::call_expr(Expr::member(std::move(schema), "annotate"), exprs(Expr::object(std::move(options))));
+}
+
+Expr TsLowering::fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields) {
+  Expr schema = Expr::call(schema_member("Struct"), exprs(Expr::object(object_entries(*this, fields))));
+  if (deny_unknown_fields) schema = refusing_unknown_keys(std::move(schema));
+  return send_renamed(std::move(schema), field_renames(fields));
 }
 
 namespace {
@@ -282,7 +291,8 @@ void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& item
             items.push_back(Item{Item::Interface{decl.ts_name, interface_fields(*this, s.fields), decl.docs,
                                                  mark(decl.id, MarkKind::Type)}});
             items.push_back(
-                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type), fields_struct(s.fields), false}});
+                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
+                                 fields_struct(s.fields, s.deny_unknown_fields), false}});
           },
           [&](const model::TypeShape::Enum& e) { enum_items(decl, e, items); },
           [&](const model::TypeShape::Newtype& n) {

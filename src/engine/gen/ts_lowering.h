@@ -101,8 +101,12 @@ class TsLowering {
   /// `Schema.Tuple([...])`, or `Schema.Null` for `()` (see tuple_type).
   Expr tuple_schema(const std::vector<model::TypeExpr>& elements, bool empty_is_null);
   /// `Schema.Struct({...})` of `fields`, sending the names serde reads where
-  /// they differ from the names it writes.
-  Expr fields_struct(const std::vector<model::Field>& fields);
+  /// they differ from the names it writes; with `deny_unknown_fields`,
+  /// refusing properties it does not know, as serde does.
+  Expr fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields = false);
+  /// `schema` (an object schema) refusing properties it does not declare,
+  /// decoding and encoding.
+  Expr refusing_unknown_keys(Expr schema);
   /// `schema` whose encoding has each (from, to) key renamed on the way out;
   /// `schema` itself when there is nothing to rename.
   Expr send_renamed(Expr schema, const std::vector<std::pair<std::string, std::string>>& renames);

@@ -84,12 +84,10 @@ std::vector<std::string> summarize(const std::vector<Change>& changes) {
   return out;
 }
 
-bool denies_from_name(const model::TypeDecl& decl) { return decl.ts_name == "NewUser"; }
-
 std::vector<std::string> diff_edit(const std::string& from, const std::string& to) {
   model::Contract base = extract_source(kBase);
   model::Contract now = extract_source(edited(kBase, from, to));
-  return summarize(diff_contracts(&base, &now, denies_from_name));
+  return summarize(diff_contracts(&base, &now));
 }
 
 struct Case {
@@ -204,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, DiffCases, ::testing::ValuesIn(kCases),
 
 TEST(Diff, PackageOnOneSideOnly) {
   model::Contract contract = extract_source(kBase);
-  EXPECT_THAT(summarize(diff_contracts(nullptr, &contract, denies_from_name)),
+  EXPECT_THAT(summarize(diff_contracts(nullptr, &contract)),
               ::testing::ElementsAre("package-added - compatible"));
-  EXPECT_THAT(summarize(diff_contracts(&contract, nullptr, denies_from_name)),
+  EXPECT_THAT(summarize(diff_contracts(&contract, nullptr)),
               ::testing::ElementsAre("package-removed - breaking"));
 }
 
@@ -214,7 +212,7 @@ TEST(Diff, GoneItemsPointIntoTheBaseAndOthersIntoTheNewSources) {
   model::Contract base = extract_source(kBase);
   model::Contract now = extract_source(edited(edited(kBase, ", pub tags: Vec<String> }", " }"),
                                              "pub invite: Option<String> }", "pub invite: Option<String>, pub x: u8 }"));
-  auto changes = diff_contracts(&base, &now, denies_from_name);
+  auto changes = diff_contracts(&base, &now);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[0].code, "field-added-required");
   EXPECT_EQ(changes[0].side, Side::Now);
@@ -223,21 +221,6 @@ TEST(Diff, GoneItemsPointIntoTheBaseAndOthersIntoTheNewSources) {
   ASSERT_TRUE(changes[1].span);
   EXPECT_EQ(changes[1].span->file, "app/src/lib.rs");
   EXPECT_EQ(std::string_view(kBase).substr(changes[1].span->start, 4), "tags");
-}
-
-/// Only structs that lost a field the client sends are asked about.
-TEST(Diff, AsksAboutUnknownFieldsOnlyWhenItMatters) {
-  model::Contract base = extract_source(kBase);
-  std::vector<std::string> asked;
-  DeniesUnknownFields record = [&asked](const model::TypeDecl& decl) {
-    asked.push_back(decl.ts_name);
-    return false;
-  };
-  diff_contracts(&base, &base, record);
-  EXPECT_TRUE(asked.empty());
-  model::Contract now = extract_source(edited(kBase, ", pub invite: Option<String> }", " }"));
-  EXPECT_TRUE(diff_contracts(&base, &now, record).empty());
-  EXPECT_THAT(asked, ::testing::ElementsAre("NewUser"));
 }
 
 }  // namespace

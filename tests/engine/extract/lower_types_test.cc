@@ -480,7 +480,7 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
     EXPECT_EQ(crates.text_at(*lowering.diagnostics[0].span), c.span_text);
     ASSERT_EQ(lowering.types.size(), 1u);
     const model::TypeDecl& decl = lowering.types.begin()->second;
-    EXPECT_EQ(decl.shape, model::TypeShape{model::TypeShape::Struct{}});
+    EXPECT_EQ(decl.shape, (model::TypeShape{model::TypeShape::Struct{{}, false}}));
   }
 }
 

@@ -37,7 +37,7 @@ inline model::TypeDecl struct_decl(const std::string& name, std::vector<model::F
   d.rust_path = {"crate", name};
   d.rust_name = name;
   d.ts_name = name;
-  d.shape.value = model::TypeShape::Struct{std::move(fields)};
+  d.shape.value = model::TypeShape::Struct{std::move(fields), false};
   d.docs = std::move(docs);
   d.spans.name = model::Span{"src/lib.rs", 0, static_cast<uint32_t>(name.size())};
   return d;

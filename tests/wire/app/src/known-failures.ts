@@ -28,8 +28,4 @@ export const knownFailures: ReadonlyArray<KnownFailure> = [
   { check: "reject Externals: malformed uuid", reason: stringly },
   { check: "reject Externals: malformed datetime", reason: stringly },
   { check: "reject Externals: malformed decimal", reason: stringly },
-  {
-    check: "reject Strict: unknown key with deny_unknown_fields",
-    reason: "deny_unknown_fields is accepted but not carried into the schema: Schema.Struct ignores unknown keys, serde refuses them",
-  },
 ]
