@@ -57,6 +57,9 @@ struct Definition {
         ->option_text("RUST_ANALYZER");
 
     diff_cmd = app.add_subcommand("diff", "Compare the API contract with a base and report changes that break clients");
+    diff_cmd->footer(
+        "Exit status: 0 when nothing breaks the clients already deployed, 1 when something does, 2 when the "
+        "comparison could not be made (an unreadable base or configuration, or a package with errors).");
     diff_cmd->add_option("BASE", diff_base,
                          "A contract.json, or a directory holding them (as generate --contract-json writes them)");
     diff_cmd->add_option("--git", diff_git, "Extract the base from the repository at this revision")->option_text("REV");

@@ -53,7 +53,10 @@ Outcome dispatch(const Cli& cli, RunMemory& memory) {
         } else if constexpr (std::is_same_v<T, CheckCommand>) {
           return status_of(run_check(root, disk, command.unused, std::cout, std::cerr, memory));
         } else if constexpr (std::is_same_v<T, DiffCommand>) {
-          return run_diff(root, disk, command, std::cout, std::cerr, memory);
+          Outcome outcome = run_diff(root, disk, command, std::cout, std::cerr, memory);
+          if (outcome) return outcome;
+          std::cerr << "error: " << outcome.error() << std::endl;
+          return kDiffTrouble;
         } else {
           return run_lsp(command.rust_analyzer);
         }

@@ -214,7 +214,11 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
   // The base's contracts go to the session with the workspace's, to be
   // freed with the process rather than piece by piece here.
   for (auto& [name, contract] : base_side.contracts) memory.keep(std::move(contract));
-  return (failed || breaking) ? 1 : 0;
+  // As diff(1): 2 when the comparison could not be made for every package
+  // (CI must not read a package it could not compare as "nothing breaks"),
+  // else 1 when something breaks.
+  if (failed) return kDiffTrouble;
+  return breaking ? 1 : 0;
 }
 
 }  // namespace vantrel::cli

@@ -14,12 +14,16 @@
 
 namespace vantrel::cli {
 
+/// The exit status of a diff whose comparison could not be made: an
+/// unreadable base or configuration, or a package with extraction errors.
+inline constexpr int kDiffTrouble = 2;
+
 /// Runs the diff driver, reading the workspace's files through `files`, and
-/// returns the exit status: 1 when a change breaks old clients or a package
-/// of the workspace has extraction errors, else 0.
-/// Changes and the summary go to `out`, diagnostics to `err`. A failure (no
-/// configuration, an unreadable base) is the message to print behind
-/// "error: ".
+/// returns the exit status, as diff(1) does: 0 when nothing breaks old
+/// clients, 1 when something does, `kDiffTrouble` when a package of the
+/// workspace has extraction errors. Changes and the summary go to `out`,
+/// diagnostics to `err`. A failure (no configuration, an unreadable base) is
+/// the message to print behind "error: ", with exit status `kDiffTrouble`.
 base::Result<int, std::string> run_diff(const std::filesystem::path& root, const model::FileProvider& files,
                                         const DiffCommand& command, std::ostream& out, std::ostream& err,
                                         RunMemory& memory);

@@ -164,25 +164,26 @@ TEST(Diff, ABaseThatCannotBeReadIsAnError) {
   };
   for (const Case& c : cases) {
     RunResult result = run_vantrel(c.args, dir.path());
-    EXPECT_EQ(result.status, 1) << c.args.back();
+    // Could not compare: 2, apart from 1 (something breaks), as diff(1) does.
+    EXPECT_EQ(result.status, 2) << c.args.back();
     EXPECT_THAT(result.err, HasSubstr(c.stderr_part)) << c.args.back();
     EXPECT_EQ(result.out, "") << c.args.back();
   }
   ASSERT_EQ(shell(dir.path(), "git init -q && git add -A && git commit -qm one"), 0);
   RunResult unknown = run_vantrel({"diff", "--git", "no-such-rev"}, dir.path());
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "error: unknown git revision `no-such-rev`\n");
 }
 
 /// A package that does not extract cleanly has no trustworthy contract: its
-/// errors are shown and it is left out, and the run fails.
+/// errors are shown and it is left out, and the run says it could not compare.
 TEST(Diff, WorkspaceErrorsSkipThePackage) {
   TempDir dir;
   write_workspace(dir, kLibV1);
   ASSERT_EQ(run_vantrel({"generate", "--contract-json"}, dir.path()).status, 0);
   write_workspace(dir, replaced(kLibV1, "pub pages: u32", "pub pages: Missing"));
   RunResult result = run_vantrel({"diff", "target/vantrel/packages"}, dir.path());
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 2);
   EXPECT_THAT(result.err, HasSubstr("error[unresolved-type]"));
   EXPECT_THAT(result.err, HasSubstr("skipping diff for `@t/api` due to errors\n"));
   EXPECT_EQ(result.out, "diff against target/vantrel/packages: 0 breaking, 0 compatible\n");
