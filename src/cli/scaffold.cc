@@ -206,9 +206,10 @@ bool entry_exists(const fs::path& path) {
 }  // namespace
 
 bool is_valid_project_name(std::string_view name) {
-  if (name.empty()) return false;
+  constexpr size_t kMaxLength = 64;
+  if (name.empty() || name.size() > kMaxLength || name[0] < 'a' || name[0] > 'z') return false;
   for (char c : name) {
-    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (!allowed) return false;
   }
   return true;
@@ -256,7 +257,11 @@ base::Result<base::Unit, std::string> write(const fs::path& path, std::string_vi
 }
 
 base::Result<int, std::string> new_project(std::string_view name, std::ostream& out) {
-  if (!is_valid_project_name(name)) return base::err(std::string("project names must be alphanumeric with - or _"));
+  if (!is_valid_project_name(name)) {
+    return base::err(std::string(
+        "project names must start with a lowercase letter and hold only lowercase letters, digits, - and _ "
+        "(they name a Cargo package and an npm scope)"));
+  }
   if (entry_exists(fs::path(name))) return base::err("directory `" + std::string(name) + "` already exists");
   for (const ScaffoldFile& file : scaffold_files(name)) {
     auto written = write(file.path, file.text);

@@ -20,8 +20,10 @@ struct ScaffoldFile {
   std::string text;
 };
 
-/// Whether `name` may name a project: non-empty, only ASCII letters, digits,
-/// "-" and "_".
+/// Whether `name` may name a project, which becomes a Cargo package name and
+/// an npm scope: a lowercase ASCII letter, then lowercase letters, digits,
+/// "-" and "_", at most 64 characters. Cargo refuses a leading digit or "-",
+/// and npm refuses capitals.
 bool is_valid_project_name(std::string_view name);
 
 /// The project's files for `name`, in the order they are written.

@@ -3,6 +3,7 @@
 // read are ignored, and settings of the wrong type fall back to defaults.
 #include "engine/config.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -69,19 +70,76 @@ bool stays_inside_out_dir(std::string_view ts) {
   }
 }
 
+/// One piece of an npm package name (the scope or the name): lowercase
+/// letters, digits and "-", ".", "_", "~", not starting with "." or "_".
+bool is_npm_name_piece(std::string_view piece) {
+  if (piece.empty() || piece[0] == '.' || piece[0] == '_') return false;
+  return std::all_of(piece.begin(), piece.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+  });
+}
+
+/// What npm accepts as the name of a new package: "name" or "@scope/name",
+/// at most 214 characters.
+bool is_npm_package_name(std::string_view ts) {
+  if (ts.empty() || ts.size() > 214) return false;
+  if (ts[0] != '@') return is_npm_name_piece(ts);
+  size_t slash = ts.find('/');
+  return slash != std::string_view::npos && is_npm_name_piece(ts.substr(1, slash - 1)) &&
+         is_npm_name_piece(ts.substr(slash + 1));
+}
+
+/// What Cargo accepts as a package name: ASCII letters, digits, "-", "_".
+bool is_cargo_package_name(std::string_view cargo) {
+  return !cargo.empty() && std::all_of(cargo.begin(), cargo.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+/// `name` as a message shows it: control characters (a NUL, an escape) as
+/// "\xNN", so that they neither end the text nor reach a terminal.
+std::string shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<model::Diagnostic> check_package_names(std::string_view text, const toml::table& doc,
                                                      const std::vector<PackageConfig>& packages) {
   const toml::array* entries = doc["package"].as_array();
+  auto value_span = [&](size_t i, std::string_view key) -> std::optional<model::Span> {
+    const toml::node* entry = entries ? entries->get(i) : nullptr;
+    const toml::table* table = entry ? entry->as_table() : nullptr;
+    const toml::node* value = table ? table->get(key) : nullptr;
+    return value ? node_span(text, *value) : std::nullopt;
+  };
   for (size_t i = 0; i < packages.size(); ++i) {
     const PackageConfig& package = packages[i];
     if (!stays_inside_out_dir(package.ts)) {
-      const toml::node* ts = entries ? entries->get(i) : nullptr;
-      const toml::table* table = ts ? ts->as_table() : nullptr;
-      const toml::node* value = table ? table->get("ts") : nullptr;
       return invalid(fmt::format("package name `{}` must be an npm package name such as \"@scope/api\"; it must not "
                                  "lead outside the output directory",
-                                 package.ts),
-                     value ? node_span(text, *value) : std::nullopt);
+                                 shown(package.ts)),
+                     value_span(i, "ts"));
+    }
+    // Refused before anything is generated: npm would refuse the package,
+    // and a name it cannot hold half-writes a directory.
+    if (!is_npm_package_name(package.ts)) {
+      return invalid(fmt::format("package name `{}` is not an npm package name: use lowercase letters, digits, "
+                                 "\"-\", \".\", \"_\" and \"~\", as \"api\" or \"@scope/api\"",
+                                 shown(package.ts)),
+                     value_span(i, "ts"));
+    }
+    if (!is_cargo_package_name(package.cargo)) {
+      return invalid(fmt::format("`{}` is not a Cargo package name: use ASCII letters, digits, \"-\" and \"_\"",
+                                 shown(package.cargo)),
+                     value_span(i, "cargo"));
     }
   }
   return std::nullopt;

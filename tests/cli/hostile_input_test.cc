@@ -117,7 +117,10 @@ TEST(HostileInput, GenerateRefusesAPackageDirectoryHoldingTheUsersFiles) {
   EXPECT_EQ(files_below(dir.path() / "app"), before);
 }
 
-TEST(HostileInput, APackageNestedInAnotherPackagesDirectoryKeepsItsFiles) {
+// One package's directory inside another's ("@a/api" and "@a/api/v2") would
+// let each run's stale-file sweep reach the other's files; npm names cannot
+// nest, so such a configuration is refused before anything is written.
+TEST(HostileInput, APackageNameNpmRefusesWritesNothing) {
   TempDir dir;
   dir.write("Cargo.toml", "[workspace]\nmembers = [\"api\", \"v2\"]\n");
   dir.write("vantrel.toml", "[[package]]\ncargo = \"api\"\nts = \"@a/api\"\n\n[[package]]\ncargo = \"v2\"\n"
@@ -126,17 +129,10 @@ TEST(HostileInput, APackageNestedInAnotherPackagesDirectoryKeepsItsFiles) {
     dir.write(std::string(crate) + "/Cargo.toml", "[package]\nname = \"" + std::string(crate) + "\"\nversion = \"0.1.0\"\n");
     dir.write(std::string(crate) + "/src/lib.rs", "");
   }
-  RunResult first = run_vantrel({"generate"}, dir.path());
-  ASSERT_EQ(first.status, 0) << first.err;
-  const fs::path nested = dir.path() / "target/vantrel/packages/@a/api/v2";
-  ASSERT_TRUE(fs::exists(nested / "index.ts"));
-  auto before = files_below(nested);
-
-  RunResult second = run_vantrel({"generate"}, dir.path());
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(second.out, "generated @a/api (0 endpoints, 0 types, 0 errors) [unchanged]\n"
-                        "generated @a/api/v2 (0 endpoints, 0 types, 0 errors) [unchanged]\n");
-  EXPECT_EQ(files_below(nested), before);
+  RunResult result = run_vantrel({"generate"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, ::testing::HasSubstr("package name `@a/api/v2` is not an npm package name"));
+  EXPECT_FALSE(fs::exists(dir.path() / "target"));
 }
 
 }  // namespace

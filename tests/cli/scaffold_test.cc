@@ -76,31 +76,36 @@ TEST(Scaffold, CreatesTheNineFilesByteForByteAndPrintsTheNextSteps) {
 
 TEST(Scaffold, FillsTheNameIntoEveryPlaceThatNamesTheProject) {
   TempDir dir;
-  RunResult r = run_vantrel({"new", "Demo-2"}, dir.path());
+  RunResult r = run_vantrel({"new", "demo-2"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, ::testing::StartsWith("created Demo-2/\nnext steps:\n  cd Demo-2\n"));
-  for (const std::string& file : files_below(dir.path() / "Demo-2")) {
+  EXPECT_THAT(r.out, ::testing::StartsWith("created demo-2/\nnext steps:\n  cd demo-2\n"));
+  for (const std::string& file : files_below(dir.path() / "demo-2")) {
     std::string golden = slurp(kGoldenDir / (file + ".golden"));
     std::string expected;
     // The golden project is named my_app; every occurrence is the name.
     for (size_t i = 0; i < golden.size();) {
       if (golden.compare(i, 6, "my_app") == 0) {
-        expected += "Demo-2";
+        expected += "demo-2";
         i += 6;
       } else {
         expected += golden[i++];
       }
     }
-    EXPECT_EQ(slurp(dir.path() / "Demo-2" / file), expected) << file;
+    EXPECT_EQ(slurp(dir.path() / "demo-2" / file), expected) << file;
   }
 }
 
 TEST(Scaffold, InvalidNamesAreRefusedBeforeAnythingIsCreated) {
-  for (const std::string name : {"my.app", "a b", "", "x/y", "..", "caf\xc3\xa9"}) {
+  // "-x" reaches the name after "--"; without it, it is an unknown option.
+  for (const std::string& name : std::vector<std::string>{"my.app", "a b", "", "x/y", "..", "caf\xc3\xa9", "-x",
+                                                          "Demo", "2fast", "_x", std::string(65, 'a')}) {
     TempDir dir;
-    RunResult r = run_vantrel({"new", name}, dir.path());
+    RunResult r = run_vantrel({"new", "--", name}, dir.path());
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "error: project names must be alphanumeric with - or _\n") << name;
+    EXPECT_EQ(r.err,
+              "error: project names must start with a lowercase letter and hold only lowercase letters, digits, - "
+              "and _ (they name a Cargo package and an npm scope)\n")
+        << name;
     EXPECT_EQ(r.out, "") << name;
     EXPECT_TRUE(fs::is_empty(dir.path())) << name;
   }

@@ -122,12 +122,31 @@ TEST(ConfigParse, RefusesNpmNamesThatLeaveTheOutputDirectory) {
                   "` must be an npm package name such as \"@scope/api\"; it must not lead outside the output "
                   "directory");
   }
-  const char* accepted[] = {"api", "@scope/api", "@demo/api-client", "..api", "a..b", "@scope/.hidden", "a/b/c"};
+  const std::string refused_by_npm[] = {"..api", "@scope/.hidden", "a/b/c", "demo api", "@Demo/api", "_api",
+                                       "@scope/api/x", "a\\u0001b", std::string(215, 'a'), "@/api"};
+  for (const std::string& ts : refused_by_npm) {
+    SCOPED_TRACE(ts);
+    auto config = Config::parse("[[package]]\ncargo = \"server\"\nts = \"" + ts + "\"\n");
+    ASSERT_FALSE(config.ok());
+    EXPECT_THAT(config.error().message, ::testing::HasSubstr("is not an npm package name"));
+    EXPECT_EQ(config.error().message.find('\x01'), std::string::npos);  // shown as "\x01"
+  }
+  const char* accepted[] = {"api", "@scope/api", "@demo/api-client", "a..b", "@scope/a~b", "0api"};
   for (const char* ts : accepted) {
     SCOPED_TRACE(ts);
     auto config = Config::parse(std::string("[[package]]\ncargo = \"server\"\nts = '") + ts + "'\n");
     ASSERT_TRUE(config.ok()) << config.error().message;
     EXPECT_EQ(config->packages.front().ts, ts);
+  }
+}
+
+TEST(ConfigParse, RefusesCargoNamesCargoWouldNot) {
+  for (const std::string cargo : {"my server", "a\\u0000b", "", "caf\u00e9"}) {
+    SCOPED_TRACE(cargo);
+    auto config = Config::parse("[[package]]\ncargo = \"" + cargo + "\"\nts = \"@x/api\"\n");
+    ASSERT_FALSE(config.ok());
+    EXPECT_THAT(config.error().message, ::testing::HasSubstr("is not a Cargo package name"));
+    EXPECT_EQ(config.error().message.find('\0'), std::string::npos);
   }
 }
 
