@@ -14,6 +14,7 @@
 #include "engine/extract/lower_types.h"
 #include "engine/extract/modules.h"
 #include "engine/extract/resolve.h"
+#include "engine/extract/route_conflicts.h"
 #include "engine/extract/router.h"
 #include "engine/extract/ts_names.h"
 
@@ -228,6 +229,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   stable_sort_records(endpoints, [](const model::Endpoint& a, const model::Endpoint& b) {
     return std::tie(a.ts_module, a.ts_name) < std::tie(b.ts_module, b.ts_name);
   });
+  check_route_conflicts(endpoints, lowering.diagnostics);
   std::set<SymbolId> seen = reachable_ids(endpoints, lowering.types, lowering.errors);
 
   Extraction extraction;

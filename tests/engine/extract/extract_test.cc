@@ -92,6 +92,40 @@ TEST(Extract, EnumPayloadsSerdeCannotWriteAndShadowedUntaggedVariants) {
   EXPECT_THAT(messages[2], ::testing::StartsWith("variant `N` of `Tagged` is tagged by serde tag but holds no Api"));
 }
 
+TEST(Extract, RoutesAxumRefusesToRegisterTogether) {
+  Outcome r = run({{"src/lib.rs",
+                    "#[api_router] pub fn router() -> Router {\n"
+                    "  Router::new().endpoint(get_user).endpoint(rename_user).endpoint(new_user).endpoint(list)\n"
+                    "    .nest(\"/v2\", v2())\n"
+                    "    .endpoint(file).endpoint(other_file).endpoint(list_twice)\n"
+                    "}\n"
+                    "#[api_router] pub fn v2() -> Router { Router::new().endpoint(list_again) }\n"
+                    "#[api(get, \"/users/{id}\")] pub async fn get_user(id: Path<u32>) -> NoContent { todo!() }\n"
+                    "#[api(post, \"/users/{user_id}\")] pub async fn rename_user(user_id: Path<u32>) -> NoContent "
+                    "{ todo!() }\n"
+                    "#[api(get, \"/users/new\")] pub async fn new_user() -> NoContent { todo!() }\n"
+                    "#[api(get, \"/v2/users\")] pub async fn list() -> NoContent { todo!() }\n"
+                    "#[api(get, \"/users\")] pub async fn list_again() -> NoContent { todo!() }\n"
+                    "#[api(get, \"/files/{*path}\")] pub async fn file(path: Path<String>) -> NoContent { todo!() }\n"
+                    "#[api(put, \"/files/{*path}\")] pub async fn other_file(path: Path<String>) -> NoContent "
+                    "{ todo!() }\n"
+                    "#[api(post, \"/v2/users\")] pub async fn list_twice() -> NoContent { todo!() }\n"
+                    // Not mounted, so not served: no conflict with get_user.
+                    "#[api(get, \"/users/{name}\")] pub async fn unmounted(name: Path<String>) -> NoContent "
+                    "{ todo!() }\n"}});
+  std::vector<std::string> conflicts;
+  for (const model::Diagnostic& d : r.extraction.diagnostics) {
+    if (d.code == "route-conflict") conflicts.push_back(d.message);
+  }
+  // In the contract's order of endpoints (client module, then name).
+  EXPECT_THAT(conflicts,
+              ElementsAre(::testing::StartsWith("`POST /users/{user_id}` (`rename_user`) and `GET /users/{id}` "
+                                                "(`get_user`) match the same requests with parameters named "
+                                                "differently"),
+                          ::testing::StartsWith("`GET /v2/users` (`list`) is mounted where `GET /v2/users` "
+                                                "(`list_again`) already is")));
+}
+
 TEST(Extract, ModuleMapProblemsComeFirst) {
   Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad<T>(T);\n"}});
   EXPECT_THAT(r.codes, ElementsAre("missing-module-file", "invalid-api-item"));
