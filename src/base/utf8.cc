@@ -96,6 +96,15 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+std::optional<size_t> first_invalid_utf8(std::string_view text) {
+  for (size_t offset = 0; offset < text.size();) {
+    const DecodedChar decoded = decode_utf8(text, offset);
+    if (!decoded.valid) return offset;
+    offset += decoded.length;
+  }
+  return std::nullopt;
+}
+
 std::string lossy_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ void append_utf8(std::string& out, char32_t code_point);
 /// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 /// nothing above U+10FFFF).
 bool valid_utf8(std::string_view text);
+
+/// The byte offset of the first byte of `text` that does not begin a
+/// well-formed UTF-8 sequence, or nothing for valid text.
+std::optional<size_t> first_invalid_utf8(std::string_view text);
 
 /// `text` with every invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view text);

@@ -29,14 +29,6 @@ size_t utf8_sequence_length(std::string_view text, size_t i) {
   return decoded.valid ? decoded.length : 0;
 }
 
-std::optional<size_t> first_invalid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t n = utf8_sequence_length(text, i);
-    if (n == 0) return i;
-    i += n;
-  }
-  return std::nullopt;
-}
 
 // The text of a line without its "\n", and on line 1 without a byte-order
 // mark (toml++ does not count it as a column).
@@ -247,7 +239,7 @@ std::string toml_error_text(std::string_view source, const TomlProblem& problem)
 }
 
 base::Result<toml::table, TomlProblem> parse_toml_document(std::string_view source) {
-  if (auto bad = first_invalid_utf8(source)) {
+  if (auto bad = base::first_invalid_utf8(source)) {
     TomlPosition at = position_of(source, *bad);
     return base::err(TomlProblem{"invalid UTF-8 sequence", at, TomlPosition{at.line, at.column + 1}, std::nullopt});
   }

@@ -46,6 +46,17 @@ SharedText DiskFileProvider::read(const std::filesystem::path& path) const {
   return std::make_shared<const std::string>(std::move(*text));
 }
 
+std::string FileProvider::read_problem(const std::filesystem::path&) const { return {}; }
+
+std::string DiskFileProvider::read_problem(const std::filesystem::path& path) const {
+  std::optional<std::string> text = base::read_file(path);
+  if (!text) return exists(path) ? "cannot be read" : "";
+  if (std::optional<size_t> bad = base::first_invalid_utf8(*text)) {
+    return "is not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
+  }
+  return {};
+}
+
 bool DiskFileProvider::exists(const std::filesystem::path& path) const {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -76,6 +87,11 @@ SharedText OverlayFileProvider::read(const std::filesystem::path& path) const {
 bool OverlayFileProvider::exists(const std::filesystem::path& path) const {
   if (!overlay_.empty() && overlay_.exists(path)) return true;
   return base_.exists(path);
+}
+
+std::string OverlayFileProvider::read_problem(const std::filesystem::path& path) const {
+  if (!overlay_.empty() && overlay_.exists(path)) return {};
+  return base_.read_problem(path);
 }
 
 SharedText CachingFileProvider::read(const std::filesystem::path& path) const {

@@ -22,6 +22,10 @@ class FileProvider {
   virtual SharedText read(const std::filesystem::path& path) const = 0;
   /// True for an existing regular file (symbolic links followed).
   virtual bool exists(const std::filesystem::path& path) const = 0;
+  /// Why `read` gives null for `path`, as a phrase that follows the file's
+  /// name ("is not UTF-8 text: ..."), or empty when it is simply not there.
+  /// Asked only after a failed read, so it may read again.
+  virtual std::string read_problem(const std::filesystem::path& path) const;
 };
 
 /// Reads the real file system. A missing file, a directory, a permission
@@ -30,6 +34,7 @@ class DiskFileProvider final : public FileProvider {
  public:
   SharedText read(const std::filesystem::path& path) const override;
   bool exists(const std::filesystem::path& path) const override;
+  std::string read_problem(const std::filesystem::path& path) const override;
 };
 
 /// Texts held in memory, keyed by path compared component by component
@@ -53,6 +58,7 @@ class OverlayFileProvider final : public FileProvider {
       : base_(base), overlay_(overlay) {}
   SharedText read(const std::filesystem::path& path) const override;
   bool exists(const std::filesystem::path& path) const override;
+  std::string read_problem(const std::filesystem::path& path) const override;
 
  private:
   const FileProvider& base_;
@@ -70,6 +76,7 @@ class CachingFileProvider final : public FileProvider {
   explicit CachingFileProvider(const FileProvider& base) : base_(base) {}
   SharedText read(const std::filesystem::path& path) const override;
   bool exists(const std::filesystem::path& path) const override;
+  std::string read_problem(const std::filesystem::path& path) const override { return base_.read_problem(path); }
 
  private:
   const FileProvider& base_;

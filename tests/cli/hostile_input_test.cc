@@ -79,6 +79,16 @@ TEST(HostileInput, ModulesNestedTooDeepAreReportedAtTheModuleBeyondTheLimit) {
                                "modules inside it are not read\n"));
 }
 
+TEST(HostileInput, ARustFileThatIsNotUtf8IsReportedAsSuch) {
+  TempDir dir;
+  write_workspace(dir, "mod latin;\n", "export {}\n");
+  dir.write("api/src/latin.rs", "// caf\xe9\npub struct S;\n");
+  RunResult r = run_vantrel({"check"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("error[invalid-utf8]: module file api/src/latin.rs is not UTF-8 text: invalid byte at "
+                               "offset 6\n"));
+}
+
 TEST(HostileInput, RepeatedAppPatternsAreExpandedOnce) {
   TempDir dir;
   std::string patterns;

@@ -386,7 +386,14 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
   ++files_walked_;
   model::SharedText text = provider.read(file);
   if (!text) {
-    diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file not found: " + display));
+    std::string problem = provider.read_problem(file);
+    if (problem.starts_with("is not UTF-8")) {
+      diagnostics.push_back(model::Diagnostic::error("invalid-utf8", "module file " + display + " " + problem));
+    } else if (!problem.empty()) {
+      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file " + display + " " + problem));
+    } else {
+      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file not found: " + display));
+    }
     return;
   }
   const PreparedFile* found = parsed_ ? parsed_->find(file, *text) : nullptr;
