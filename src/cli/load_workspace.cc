@@ -8,6 +8,7 @@ base::Result<LoadedWorkspace, std::string> load_workspace(const std::filesystem:
                                                           const model::FileProvider& files, std::ostream& err) {
   auto config = engine::Config::load(root, files);
   if (!config) return base::err(config.error().display());
+  report(root, files, config->warnings, err);
   auto workspace = engine::discover(root, files);
   if (!workspace) return base::err(workspace.error().display());
   bool had_errors = report(root, files, workspace->diagnostics, err);

@@ -162,6 +162,73 @@ std::vector<std::string> read_app_src(const toml::table& doc) {
   return patterns;
 }
 
+/// The edit distance of `a` and `b` (insertions, deletions, substitutions).
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+/// Warns about every key of `table` (called `where` in messages) that is not
+/// one of `known`, with the closest known key when one is near.
+void warn_unknown_keys(std::string_view text, const toml::table& table, std::string_view where,
+                       const std::vector<std::string_view>& known, std::vector<model::Diagnostic>& warnings) {
+  std::string listed;
+  for (std::string_view key : known) listed += (listed.empty() ? "`" : ", `") + std::string(key) + "`";
+  for (const auto& [key, value] : table) {
+    std::string_view name = key.str();
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    std::string suggestion;
+    size_t best = 3;  // suggest only a key at most two edits away
+    for (std::string_view candidate : known) {
+      size_t distance = edit_distance(name, candidate);
+      if (distance < best) {
+        best = distance;
+        suggestion = std::string(candidate);
+      }
+    }
+    std::string message = fmt::format("unknown key `{}` in {}; vantrel reads {} there", shown(name), where, listed);
+    if (!suggestion.empty()) message += fmt::format(" (did you mean `{}`?)", suggestion);
+    std::optional<model::Span> span;
+    if (key.source().begin.line != 0) {
+      span = config_span(text, TomlPosition{key.source().begin.line, key.source().begin.column},
+                         TomlPosition{key.source().end.line, key.source().end.column});
+    } else {
+      span = node_span(text, value);
+    }
+    warnings.push_back(model::Diagnostic::warning("unknown-config-key", std::move(message), std::move(span)));
+  }
+}
+
+/// The warnings about keys and tables the tool does not read: the top level's
+/// first, then each known table's; within a table, keys in byte order.
+std::vector<model::Diagnostic> unknown_key_warnings(std::string_view text, const toml::table& doc) {
+  std::vector<model::Diagnostic> warnings;
+  warn_unknown_keys(text, doc, "vantrel.toml", {"package", "generate", "app", "lint"}, warnings);
+  if (const toml::array* entries = doc["package"].as_array()) {
+    for (const toml::node& entry : *entries) {
+      if (const toml::table* table = entry.as_table()) warn_unknown_keys(text, *table, "[[package]]", {"cargo", "ts"}, warnings);
+    }
+  }
+  if (const toml::table* generate = doc["generate"].as_table()) {
+    warn_unknown_keys(text, *generate, "[generate]", {"out-dir"}, warnings);
+  }
+  if (const toml::table* app = doc["app"].as_table()) warn_unknown_keys(text, *app, "[app]", {"src"}, warnings);
+  if (const toml::table* lint = doc["lint"].as_table()) {
+    warn_unknown_keys(text, *lint, "[lint]", {"unused-endpoints"}, warnings);
+  }
+  return warnings;
+}
+
 }  // namespace
 
 base::Result<Config, model::Diagnostic> Config::load(const std::filesystem::path& root,
@@ -203,6 +270,7 @@ base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
     }
     config.unused_endpoints = *parsed;
   }
+  config.warnings = unknown_key_warnings(text, *doc);
   return config;
 }
 

@@ -44,6 +44,9 @@ struct Config {
   std::string out_dir{kDefaultOutDir};           ///< relative to the workspace root unless absolute
   std::vector<std::string> app_src;              ///< glob patterns of the app's TypeScript sources
   LintLevel unused_endpoints = LintLevel::Warn;
+  /// "unknown-config-key" warnings: keys and tables the tool does not read,
+  /// each at its place in the file, naming the keys that are read there.
+  std::vector<model::Diagnostic> warnings;
 
   /// Reads `root`/vantrel.toml through `provider` and parses it. Fails with
   /// "missing-config" when it cannot be read, else as `parse`.
@@ -61,7 +64,11 @@ struct Config {
   /// the "/"-separated pieces of the name, unchanged.
   std::filesystem::path package_dir(std::string_view ts_name) const;
 
-  bool operator==(const Config&) const = default;
+  /// The same settings, whatever the warnings.
+  bool operator==(const Config& other) const {
+    return packages == other.packages && out_dir == other.out_dir && app_src == other.app_src &&
+           unused_endpoints == other.unused_endpoints;
+  }
 };
 
 }  // namespace vantrel::engine

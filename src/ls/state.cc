@@ -168,6 +168,7 @@ PublishList State::rebuild() {
     return finish();
   }
   config_ = std::move(config).value();
+  for (const auto& d : config_.warnings) global.push_back(d);
   auto workspace = engine::discover(root_, provider);
   if (!workspace) {
     global.push_back(std::move(workspace).error());

@@ -140,6 +140,28 @@ TEST(ConfigParse, RefusesNpmNamesThatLeaveTheOutputDirectory) {
   }
 }
 
+TEST(ConfigParse, UnknownKeysAreWarningsNamingTheKeysRead) {
+  std::string text = with_package("output = \"x\"\n[generate]\nout_dir = \"d\"\n[lint]\nunused = \"off\"\n[extras]\n");
+  auto config = Config::parse(text);
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  std::vector<std::string> messages;
+  for (const model::Diagnostic& w : config->warnings) {
+    EXPECT_EQ(w.code, "unknown-config-key");
+    EXPECT_EQ(w.severity, model::Severity::Warning);
+    ASSERT_TRUE(w.span.has_value());
+    messages.push_back(text.substr(w.span->start, w.span->end - w.span->start) + ": " + w.message);
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "extras: unknown key `extras` in vantrel.toml; vantrel reads `package`, `generate`, `app`, "
+                          "`lint` there",
+                          "output: unknown key `output` in [[package]]; vantrel reads `cargo`, `ts` there",
+                          "out_dir: unknown key `out_dir` in [generate]; vantrel reads `out-dir` there (did you mean "
+                          "`out-dir`?)",
+                          "unused: unknown key `unused` in [lint]; vantrel reads `unused-endpoints` there",
+                      }));
+  EXPECT_TRUE(Config::parse(kOnePackage)->warnings.empty());
+}
+
 TEST(ConfigParse, RefusesCargoNamesCargoWouldNot) {
   for (const std::string cargo : {"my server", "a\\u0000b", "", "caf\u00e9"}) {
     SCOPED_TRACE(cargo);
