@@ -8,6 +8,7 @@
 
 #include "base/fs_watcher.h"
 #include "cli/run_generate.h"
+#include "engine/config.h"
 
 namespace vantrel::cli {
 
@@ -31,7 +32,8 @@ void generate_round(const fs::path& root, const model::FileProvider& files, bool
   // written files stay for this one.
   session.begin_round();
   auto result = run_generate(root, files, contract_json, out, err, session);
-  (void)result;
+  // As a one-shot run prints it; the loop goes on, and the next save retries.
+  if (!result) err << "error: " << result.error() << "\n";
   session.end_round();
   // Lines must reach a piped or redirected output while the loop idles.
   out.flush();
@@ -40,6 +42,12 @@ void generate_round(const fs::path& root, const model::FileProvider& files, bool
 
 base::Result<int, std::string> run_watch(const fs::path& root, const model::FileProvider& files, bool contract_json,
                                          std::ostream& out, std::ostream& err) {
+  // Nothing to watch without a configuration: the same error as `generate`.
+  // A configuration that is there but broken is reported each round while
+  // the user edits it.
+  if (auto config = engine::Config::load(root, files); !config && config.error().code == "missing-config") {
+    return base::err(config.error().display());
+  }
   RunMemory session;
   session.long_lived = true;
   generate_round(root, files, contract_json, out, err, session);

@@ -72,17 +72,17 @@ void debounce_changes(Source& changes, std::chrono::milliseconds quiet, Regenera
 /// One generation of the watch loop in `session` (long-lived: the loop keeps
 /// it from round to round, so that a round re-parses only the sources whose
 /// text changed and reads no generated file it wrote itself unless the file
-/// changed on disk). A failure is not printed: a broken configuration is a
-/// normal state while the user edits it, and the next save retries.
-/// Diagnostics the driver prints before failing still appear.
+/// changed on disk). A failure is printed as a one-shot run prints it; a
+/// broken configuration is a normal state while the user edits it, and the
+/// next save retries.
 void generate_round(const std::filesystem::path& root, const model::FileProvider& files, bool contract_json,
                     std::ostream& out, std::ostream& err, engine::Session& session);
 
 /// Runs the watch loop on `root` (displayed as given), every round reading
 /// through `files` afresh: a provider holds no texts of its own between
-/// reads, so each round sees the files as they are then. Generation
-/// failures are not printed. Returns the exit status 0 when the loop ends, or
-/// the watcher's error text.
+/// reads, so each round sees the files as they are then. Returns the exit
+/// status 0 when the loop ends, or the failure to print: no vantrel.toml at
+/// the start (as `generate` reports it), or the watcher's error text.
 base::Result<int, std::string> run_watch(const std::filesystem::path& root, const model::FileProvider& files,
                                          bool contract_json, std::ostream& out, std::ostream& err);
 

@@ -205,12 +205,13 @@ TEST(WatchBinary, RegeneratesOnRelevantChangesOnlyAndEndsOnInterrupt) {
   dir.write("target/debug/keep.rs", "\n");
   dir.write("node_modules/pkg/index.rs", "\n");
 
-  // No configuration yet: the first run fails without a word, and the root
-  // is "." because no vantrel.toml lies above the directory.
+  // A broken configuration: the first run says why, as a one-shot run
+  // does, and the loop goes on.
+  dir.write("vantrel.toml", "[[package]]\ncargo = \"api\"\n");
   WatchProcess watch(dir.path());
   ASSERT_TRUE(watch.wait_until([&] { return !watch.out().empty(); }));
-  EXPECT_EQ(watch.out(), "watching . for changes...\n");
-  EXPECT_EQ(watch.err(), "");
+  EXPECT_THAT(watch.out(), ::testing::MatchesRegex("watching .* for changes...\n"));
+  EXPECT_THAT(watch.err(), ::testing::HasSubstr("error: vantrel.toml: error[invalid-config]: each [[package]] needs"));
 
   // How many runs a burst of saves gives is the debounce loop's business,
   // pinned on a fake clock above; here a loaded machine may split a burst
@@ -249,7 +250,20 @@ TEST(WatchBinary, RegeneratesOnRelevantChangesOnlyAndEndsOnInterrupt) {
   int status = watch.interrupt();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(count(watch.out(), "watching"), 1u);
-  EXPECT_THAT(watch.err(), ::testing::Not(::testing::HasSubstr("error: ")));
+  // The broken configuration's round only; the later rounds fail on the
+  // package the workspace lacks, and say so each time.
+  EXPECT_EQ(count(watch.err(), "error[invalid-config]"), 1u);
+  EXPECT_THAT(watch.err(), ::testing::HasSubstr("error: error[unknown-package]: package `api` is not a member"));
+}
+
+TEST(WatchBinary, NoConfigurationIsTheErrorGenerateGives) {
+  TempDir dir;
+  RunResult generate = run_vantrel({"generate"}, dir.path());
+  RunResult watch = run_vantrel({"generate", "--watch"}, dir.path());
+  EXPECT_EQ(watch.status, 1);
+  EXPECT_EQ(watch.err, generate.err);
+  EXPECT_THAT(watch.err, ::testing::HasSubstr("error[missing-config]"));
+  EXPECT_EQ(watch.out, "");
 }
 
 TEST(WatchBinary, TheRootFoundAboveIsDisplayedAsResolved) {
