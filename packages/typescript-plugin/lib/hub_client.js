@@ -208,16 +208,23 @@ class HubClient {
     return true
   }
 
-  received(line) {
-    if (line.trim() === "") return
+  // The JSON object a line from the server holds, or null for a blank line,
+  // one that is not JSON (logged) or a value that is not an object.
+  parsed(line) {
+    if (line.trim() === "") return null
     let message
     try {
       message = JSON.parse(line)
     } catch (error) {
       this.log(`ignored a line that is not JSON: ${error.message}`)
-      return
+      return null
     }
-    if (message === null || typeof message !== "object") return
+    return message !== null && typeof message === "object" ? message : null
+  }
+
+  received(line) {
+    const message = this.parsed(line)
+    if (message === null) return
     if (message.method === "snapshot") {
       this.index = indexSnapshot(message, this.root)
       this.resolveAliases(this.index)
@@ -230,15 +237,8 @@ class HubClient {
   // after a rename changed files the editor holds open. Anything else, and
   // any entry of "files" that is not a path, is ignored.
   receivedAsEditor(line) {
-    if (line.trim() === "") return
-    let message
-    try {
-      message = JSON.parse(line)
-    } catch (error) {
-      this.log(`ignored a line that is not JSON: ${error.message}`)
-      return
-    }
-    if (message === null || typeof message !== "object" || message.method !== "saveFiles") return
+    const message = this.parsed(line)
+    if (message === null || message.method !== "saveFiles") return
     if (!Array.isArray(message.files)) {
       this.log("ignored a saveFiles without a list of files")
       return
