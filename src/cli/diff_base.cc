@@ -62,9 +62,9 @@ base::Result<BaseContracts, std::string> load_base_files(const std::string& path
   for (const fs::path& file : files) {
     auto contract = read_contract(file);
     if (!contract) return base::err(std::move(contract).error());
-    std::string name = contract->package.ts_package;
+    std::string name = contract->package.cargo_package;
     if (!base.contracts.emplace(name, std::move(contract).value()).second) {
-      return base::err(fmt::format("base {} holds two contracts for package `{}`", path, name));
+      return base::err(fmt::format("base {} holds two contracts for Cargo package `{}`", path, name));
     }
   }
   return base;
@@ -98,7 +98,7 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
       return base::err(at_rev(fmt::format("package `{}` does not extract cleanly ({}), so it cannot serve as the base",
                                           package.ts, first_error->display())));
     }
-    base.contracts.emplace(package.ts, std::move(extraction->contract));
+    base.contracts.emplace(package.cargo, std::move(extraction->contract));
     memory.keep(std::move(extraction).value());
   }
   return base::Unit{};

@@ -17,7 +17,7 @@ namespace vantrel::cli {
 struct BaseContracts {
   /// How output names the base: the path or the revision as typed.
   std::string label;
-  /// By npm package name.
+  /// By Cargo package name.
   std::map<std::string, model::Contract> contracts;
   /// The revision's files, when the base came from git: the base's spans
   /// point into them.

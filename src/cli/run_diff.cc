@@ -167,6 +167,8 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
 
   // The workspace side first: a package with extraction errors has no
   // trustworthy contract, so it is reported and left out of the comparison.
+  // Packages are matched by their Cargo package: renaming the npm package in
+  // vantrel.toml changes no endpoint a deployed client calls.
   std::map<std::string, const model::Contract*> now;
   std::vector<std::string> order;
   std::set<std::string> skipped;
@@ -181,11 +183,11 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
       report(root, files, errors, err);
       err << "skipping diff for `" << package.ts << "` due to errors\n";
       failed = true;
-      skipped.insert(package.ts);
+      skipped.insert(package.cargo);
       continue;
     }
     memory.keep(std::move(extraction).value());
-    if (now.emplace(package.ts, &memory.extractions.back()->contract).second) order.push_back(package.ts);
+    if (now.emplace(package.cargo, &memory.extractions.back()->contract).second) order.push_back(package.cargo);
   }
 
   join_reader.join();

@@ -146,6 +146,19 @@ TEST(Diff, GitRevisionAgainstADirtyWorkTree) {
   EXPECT_NE(shell(dir.path(), "git diff --quiet"), 0);
 }
 
+// A deployed client calls routes, not npm names: renaming the npm package
+// compares the same Cargo package, and nothing breaks.
+TEST(Diff, PackagesAreMatchedByTheirCargoPackage) {
+  TempDir dir;
+  write_workspace(dir, kLibV1);
+  ASSERT_EQ(run_vantrel({"generate", "--contract-json"}, dir.path()).status, 0);
+  fs::copy_file(dir.path() / "target/vantrel/packages/@t/api/contract.json", dir.path() / "base.json");
+  dir.write("vantrel.toml", "[[package]]\ncargo = \"api\"\nts = \"@t/client\"\n");
+  RunResult result = run_vantrel({"diff", "base.json"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "diff against base.json: 0 breaking, 0 compatible\n");
+}
+
 TEST(Diff, ABaseThatCannotBeReadIsAnError) {
   TempDir dir;
   write_workspace(dir, kLibV1);
