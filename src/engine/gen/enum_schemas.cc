@@ -26,15 +26,6 @@ namespace {
 using model::EnumRepr;
 using model::VariantKind;
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 /// `{ readonly k1: t1; readonly k2: t2 }` of (key, type text) pairs.
 std::string object_type(const std::vector<std::pair<std::string, std::string>>& members) {
   std::vector<std::string> parts;

@@ -268,8 +268,6 @@ Expr TsLowering::fields_struct(const std::vector<model::Field>& fields, bool den
   return send_renamed(std::move(schema), field_renames(fields));
 }
 
-namespace {
-
 std::string joined(const std::vector<std::string>& names, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -279,7 +277,6 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
   return out;
 }
 
-}  // namespace
 
 void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items) {
   auto position = type_position_.find(decl.id.str());

@@ -22,6 +22,9 @@ std::string object_key(std::string_view name);
 /// Adds the name of every `Named` reference inside `ty` to `names`.
 void collect_named(const model::TypeExpr& ty, NameSet& names);
 
+/// `names` joined with `separator` between them.
+std::string joined(const std::vector<std::string>& names, std::string_view separator);
+
 bool is_nullable(model::Optionality o);
 bool is_optional(model::Optionality o);
 
