@@ -47,7 +47,7 @@ struct Definition {
     generate_cmd->add_flag("--contract-json", contract_json,
                            "Also write the extracted contract JSON next to each package");
 
-    check_cmd = app.add_subcommand("check", "Check the workspace: extraction diagnostics and optional usage lints");
+    check_cmd = app.add_subcommand("check", "Check the workspace: every diagnostic generate would print, and optional usage lints");
     check_cmd->add_flag("--unused", unused, "Lint for endpoints with no TypeScript usage");
 
     lsp_cmd = app.add_subcommand("lsp", "Run the vantrel language server on stdio");

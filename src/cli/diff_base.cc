@@ -80,7 +80,7 @@ base::Result<BaseContracts, std::string> read_base_git(const fs::path& root, con
 }
 
 base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, BaseContracts& base,
-                                                       RunMemory& memory) {
+                                                       engine::Session& session) {
   const model::FileProvider& provider = *base.sources;
   const std::string& rev = base.label;
   auto at_rev = [&](const std::string& message) { return fmt::format("at revision `{}`: {}", rev, message); };
@@ -89,7 +89,7 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
   auto workspace = engine::discover(root, provider);
   if (!workspace) return base::err(at_rev(workspace.error().display()));
   for (const engine::PackageConfig& package : config->packages) {
-    auto extraction = engine::extract::extract(*workspace, package.cargo, package.ts, provider, &memory.parsed,
+    auto extraction = engine::extract::extract(*workspace, package.cargo, package.ts, provider, &session.parsed,
                                                base::run_on_two_threads);
     if (!extraction) return base::err(at_rev(extraction.error().display()));
     auto first_error = std::find_if(extraction->diagnostics.begin(), extraction->diagnostics.end(),
@@ -99,7 +99,7 @@ base::Result<base::Unit, std::string> extract_base_git(const fs::path& root, Bas
                                           package.ts, first_error->display())));
     }
     base.contracts.emplace(package.cargo, std::move(extraction->contract));
-    memory.keep(std::move(extraction).value());
+    session.keep(std::move(extraction).value());
   }
   return base::Unit{};
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "cli/run_memory.h"
+#include "engine/session/session.h"
 #include "model/ir.h"
 #include "model/vfs.h"
 
@@ -36,11 +36,11 @@ base::Result<BaseContracts, std::string> load_base_files(const std::string& path
 base::Result<BaseContracts, std::string> read_base_git(const std::filesystem::path& root, const std::string& rev);
 
 /// Fills `base.contracts` with every package that the configuration in
-/// `base.sources` names, extracted from those files. Trees in `memory.parsed`
+/// `base.sources` names, extracted from those files. Trees in `session.parsed`
 /// stand in for files whose text is unchanged. A package that does not
 /// extract cleanly fails the whole load: an incomplete base would give a
 /// wrong verdict.
 base::Result<base::Unit, std::string> extract_base_git(const std::filesystem::path& root, BaseContracts& base,
-                                                       RunMemory& memory);
+                                                       engine::Session& session);
 
 }  // namespace vantrel::cli

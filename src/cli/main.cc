@@ -37,7 +37,7 @@ Outcome run_lsp(const std::optional<std::string>& rust_analyzer) {
   return 0;
 }
 
-Outcome dispatch(const Cli& cli, RunMemory& memory) {
+Outcome dispatch(const Cli& cli, engine::Session& session) {
   std::filesystem::path root = resolve_root(cli.root);
   // The one provider every batch command reads its files through. It keeps
   // no texts between reads, so watch mode sees each round's disk.
@@ -49,11 +49,11 @@ Outcome dispatch(const Cli& cli, RunMemory& memory) {
           return new_project(command.name, std::cout);
         } else if constexpr (std::is_same_v<T, GenerateCommand>) {
           if (command.watch) return run_watch(root, disk, command.contract_json, std::cout, std::cerr);
-          return status_of(run_generate(root, disk, command.contract_json, std::cout, std::cerr, memory));
+          return status_of(run_generate(root, disk, command.contract_json, std::cout, std::cerr, session));
         } else if constexpr (std::is_same_v<T, CheckCommand>) {
-          return status_of(run_check(root, disk, command.unused, std::cout, std::cerr, memory));
+          return status_of(run_check(root, disk, command.unused, std::cout, std::cerr, session));
         } else if constexpr (std::is_same_v<T, DiffCommand>) {
-          Outcome outcome = run_diff(root, disk, command, std::cout, std::cerr, memory);
+          Outcome outcome = run_diff(root, disk, command, std::cout, std::cerr, session);
           if (outcome) return outcome;
           std::cerr << "error: " << outcome.error() << std::endl;
           return kDiffTrouble;
@@ -77,11 +77,11 @@ bool lsp_requested_by_environment() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-int run(int argc, const char* const* argv, RunMemory& memory) {
+int run(int argc, const char* const* argv, engine::Session& session) {
   if (lsp_requested_by_environment()) return finish(run_lsp(std::nullopt));
   ParseOutcome cli = parse_cli(argc, argv, std::cout, std::cerr);
   if (!cli.cli) return cli.exit_status;
-  return finish(dispatch(*cli.cli, memory));
+  return finish(dispatch(*cli.cli, session));
 }
 
 }  // namespace
@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
   // visible share of a run's time, and the system takes the memory back at
   // exit in one go. `std::exit` leaves this frame's objects alone (standard
   // streams are still flushed).
-  vantrel::cli::RunMemory memory;
-  std::exit(vantrel::cli::run(argc, argv, memory));
+  vantrel::engine::Session session;
+  std::exit(vantrel::cli::run(argc, argv, session));
 }

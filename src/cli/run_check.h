@@ -7,16 +7,16 @@
 #include <string>
 
 #include "base/result.h"
-#include "cli/run_memory.h"
+#include "engine/session/session.h"
 #include "model/vfs.h"
 
 namespace vantrel::cli {
 
 /// Runs the check driver, reading every source through `files`. Success
 /// carries whether an error diagnostic was printed; a failure carries the
-/// message to print behind "error: ". What the run builds stays in `memory`,
+/// message to print behind "error: ". What the run builds stays in `session`,
 /// which the caller owns and frees when it likes.
 base::Result<bool, std::string> run_check(const std::filesystem::path& root, const model::FileProvider& files,
-                                          bool unused, std::ostream& out, std::ostream& err, RunMemory& memory);
+                                          bool unused, std::ostream& out, std::ostream& err, engine::Session& session);
 
 }  // namespace vantrel::cli

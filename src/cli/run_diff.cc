@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "cli/diff_base.h"
-#include "cli/extract_package.h"
 #include "cli/load_workspace.h"
 #include "cli/report.h"
 #include "engine/diff/diff.h"
+#include "engine/session/pipeline.h"
 #include "model/diag.h"
 #include "model/line_index.h"
 
@@ -155,7 +155,7 @@ class JoinOnExit {
 
 base::Result<int, std::string> run_diff(const fs::path& root, const model::FileProvider& files,
                                         const DiffCommand& command, std::ostream& out, std::ostream& err,
-                                        RunMemory& memory) {
+                                        engine::Session& session) {
   auto loaded = load_workspace(root, files, err);
   if (!loaded) return base::err(std::move(loaded).error());
   bool failed = loaded->had_errors;
@@ -172,9 +172,11 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
   std::map<std::string, const model::Contract*> now;
   std::vector<std::string> order;
   std::set<std::string> skipped;
+  const engine::RoundInput input{loaded->config, loaded->workspace, files};
   for (const engine::PackageConfig& package : loaded->config.packages) {
-    auto extraction = extract_package(*loaded, package, files, memory);
-    if (!extraction) return base::err(std::move(extraction).error());
+    auto run = engine::run_package(input, package, session, engine::Stage::Extract);
+    if (!run) return base::err(run.error().display());
+    engine::extract::Extraction* extraction = &run->extraction;
     if (extraction->has_errors()) {
       std::vector<model::Diagnostic> errors;
       for (const auto& d : extraction->diagnostics) {
@@ -186,15 +188,15 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
       skipped.insert(package.cargo);
       continue;
     }
-    memory.keep(std::move(extraction).value());
-    if (now.emplace(package.cargo, &memory.extractions.back()->contract).second) order.push_back(package.cargo);
+    session.keep(std::move(*extraction));
+    if (now.emplace(package.cargo, &session.extractions.back()->contract).second) order.push_back(package.cargo);
   }
 
   join_reader.join();
   if (!*base_read) return base::err(std::move(*base_read).error());
   BaseContracts& base_side = base_read->value();
   if (command.git) {
-    auto extracted = extract_base_git(root, base_side, memory);
+    auto extracted = extract_base_git(root, base_side, session);
     if (!extracted) return base::err(std::move(extracted).error());
   }
   for (const auto& [name, contract] : base_side.contracts) {
@@ -215,7 +217,7 @@ base::Result<int, std::string> run_diff(const fs::path& root, const model::FileP
   bool breaking = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.breaking; });
   // The base's contracts go to the session with the workspace's, to be
   // freed with the process rather than piece by piece here.
-  for (auto& [name, contract] : base_side.contracts) memory.keep(std::move(contract));
+  for (auto& [name, contract] : base_side.contracts) session.keep(std::move(contract));
   // As diff(1): 2 when the comparison could not be made for every package
   // (CI must not read a package it could not compare as "nothing breaks"),
   // else 1 when something breaks.

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "cli/cli.h"
-#include "cli/run_memory.h"
+#include "engine/session/session.h"
 #include "model/vfs.h"
 
 namespace vantrel::cli {
@@ -26,6 +26,6 @@ inline constexpr int kDiffTrouble = 2;
 /// the message to print behind "error: ", with exit status `kDiffTrouble`.
 base::Result<int, std::string> run_diff(const std::filesystem::path& root, const model::FileProvider& files,
                                         const DiffCommand& command, std::ostream& out, std::ostream& err,
-                                        RunMemory& memory);
+                                        engine::Session& session);
 
 }  // namespace vantrel::cli

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "cli/run_memory.h"
+#include "engine/session/session.h"
 #include "model/vfs.h"
 
 namespace vantrel::cli {
@@ -14,12 +14,12 @@ namespace vantrel::cli {
 /// Runs the generate driver, reading every source through `files` (generated
 /// packages are written to the disk below `root`). Success carries
 /// `had_errors` (an error diagnostic was printed); a failure carries the
-/// message to print behind "error: ". What the run builds stays in `memory`,
-/// which the caller owns and frees when it likes; a long-lived `memory`
+/// message to print behind "error: ". What the run builds stays in `session`,
+/// which the caller owns and frees when it likes; a long-lived `session`
 /// (watch mode) also lends the run the sources parsed and the files written
 /// by earlier runs.
 base::Result<bool, std::string> run_generate(const std::filesystem::path& root, const model::FileProvider& files,
                                              bool contract_json, std::ostream& out, std::ostream& err,
-                                             RunMemory& memory);
+                                             engine::Session& session);
 
 }  // namespace vantrel::cli

@@ -48,7 +48,7 @@ base::Result<int, std::string> run_watch(const fs::path& root, const model::File
   if (auto config = engine::Config::load(root, files); !config && config.error().code == "missing-config") {
     return base::err(config.error().display());
   }
-  RunMemory session;
+  engine::Session session;
   session.long_lived = true;
   generate_round(root, files, contract_json, out, err, session);
 

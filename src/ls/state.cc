@@ -2,30 +2,14 @@
 
 #include <exception>
 #include <thread>
-#include <unordered_set>
 
-#include "base/glob.h"
 #include "base/two_threads.h"
+#include "engine/session/pipeline.h"
+#include "engine/usage/app_sources.h"
 #include "ls/convert.h"
 
 namespace vantrel::ls {
 namespace {
-
-bool any_error(const std::vector<model::Diagnostic>& diagnostics) {
-  for (const auto& d : diagnostics)
-    if (d.severity == model::Severity::Error) return true;
-  return false;
-}
-
-/// Whether `path` lies under `dir`, component by component.
-bool lies_under(const std::filesystem::path& path, const std::filesystem::path& dir) {
-  auto p = path.begin();
-  for (auto d = dir.begin(); d != dir.end(); ++d, ++p) {
-    if (d->empty()) break;  // a trailing separator
-    if (p == path.end() || *d != *p) return false;
-  }
-  return true;
-}
 
 /// Runs `task` on a worker thread of its own and waits for it, handing back
 /// its exception if it threw.
@@ -176,45 +160,52 @@ PublishList State::rebuild() {
     return finish();
   }
   for (const auto& d : workspace->diagnostics) global.push_back(d);
-  std::vector<engine::usage::SourceText> sources = collect_ts_sources(root_, config_, open_docs_, provider);
 
+  auto sources = engine::usage::collect_app_sources(
+      engine::app_source_query(root_, config_, open_typescript(root_, open_docs_)), provider);
+  if (!sources) global.push_back(model::Diagnostic::error("invalid-config", sources.error()));
+  const engine::RoundInput input{config_, *workspace, provider, base::run_on_two_threads,
+                                 sources ? &sources.value() : nullptr, extractor_};
+
+  // Without configured app sources nobody asked which endpoints the app
+  // uses: open buffers still feed the usage that cross-language features
+  // read, but no endpoint is reported unused.
+  const engine::Stage until = config_.app_src.empty() ? engine::Stage::Usage : engine::Stage::Lint;
   for (const engine::PackageConfig& package : config_.packages) {
     std::optional<size_t> previous;
     if (snapshot_)
       for (size_t i = 0; i < snapshot_->packages.size(); ++i)
         if (snapshot_->packages[i].ts == package.ts) previous = i;
-    std::filesystem::path package_dir = config_.package_dir(package.ts);
-    auto extraction = on_worker_thread<base::Result<engine::extract::Extraction, model::Diagnostic>>(
-        [&] { return extractor_(*workspace, package, provider, session_); });
-    if (!extraction) {
-      model::Diagnostic failure = std::move(extraction).error();
+    auto run = on_worker_thread<base::Result<engine::PackageRun, model::Diagnostic>>(
+        [&] { return engine::run_package(input, package, session_, until); });
+    if (!run) {
+      model::Diagnostic failure = std::move(run).error();
       // A package the workspace lacks is a problem of its entry in vantrel.toml.
       if (!failure.span) failure.span = package.cargo_span;
       global.push_back(std::move(failure));
       if (previous) slots.push_back({std::nullopt, *previous, std::nullopt});
       continue;
     }
-    engine::gen::GenOptions options{config_.app_src, package_dir.generic_string()};
-    engine::gen::GenResult generated = engine::gen::generate(extraction->contract, options, base::run_on_two_threads,
-                                                              session_.generation_memo(package.ts));
-    std::vector<model::Diagnostic> diagnostics = std::move(extraction->diagnostics);
-    for (auto& d : generated.diagnostics) diagnostics.push_back(std::move(d));
-    if (any_error(diagnostics) && previous) {
+    std::vector<model::Diagnostic> diagnostics = run->diagnostics();
+    // Broken code is what keeps a package from being written; a lint at
+    // level "deny" is an error of the app's, not of the package.
+    const bool broken = run->generation_skipped() || run->generation_failed();
+    if (broken && previous) {
       // The previous analysis stays usable while the code is broken.
       slots.push_back({std::nullopt, *previous, std::move(diagnostics)});
       continue;
     }
     PackageSnapshot snap;
     snap.ts = package.ts;
-    snap.dir = root_ / package_dir;
-    if (!any_error(diagnostics)) {
-      auto written = engine::gen::write_package(snap.dir, generated.package, {}, session_.written_files());
+    snap.dir = root_ / config_.package_dir(package.ts);
+    if (!broken) {
+      auto written = engine::gen::write_package(snap.dir, run->generated->package, {}, session_.written_files());
       if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
     }
-    snap.usage = engine::usage::scan_files_cached(extraction->contract, sources, session_.scans[package.ts]);
-    snap.symbols = rust_symbols(extraction->contract);
-    snap.contract = std::move(extraction->contract);
-    snap.generated = std::move(generated.package);
+    if (run->usage) snap.usage = std::move(*run->usage);
+    snap.symbols = rust_symbols(run->extraction.contract);
+    snap.contract = std::move(run->extraction.contract);
+    if (run->generated) snap.generated = std::move(run->generated->package);
     snap.diagnostics = std::move(diagnostics);
     snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
     slots.push_back({std::move(snap), 0, std::nullopt});
@@ -226,34 +217,16 @@ PublishList State::rebuild() {
   return finish();
 }
 
-std::vector<engine::usage::SourceText> collect_ts_sources(const std::filesystem::path& root,
-                                                          const engine::Config& config,
-                                                          const std::map<std::filesystem::path, int32_t>& open_docs,
-                                                          const model::FileProvider& provider) {
-  std::vector<std::filesystem::path> excluded;
-  for (const auto& package : config.packages) excluded.push_back(root / config.package_dir(package.ts));
-  std::vector<engine::usage::SourceText> sources;
-  std::unordered_set<std::string> seen;
-  auto offer = [&](const std::filesystem::path& path) {
-    for (const auto& dir : excluded)
-      if (lies_under(path.lexically_normal(), dir.lexically_normal())) return;
-    if (!seen.insert(path.lexically_normal().generic_string()).second) return;
-    model::SharedText text = provider.read(path);
-    if (!text) return;
-    sources.emplace_back(path_key(path), *text);
-  };
-  for (const std::string& pattern : config.app_src) {
-    auto matches = base::glob_joined(root, pattern);
-    if (!matches) continue;
-    for (const auto& path : *matches) offer(path);
-  }
+std::vector<std::filesystem::path> open_typescript(const std::filesystem::path& root,
+                                                   const std::map<std::filesystem::path, int32_t>& open_docs) {
+  std::vector<std::filesystem::path> paths;
   for (const auto& [path, version] : open_docs) {
     std::filesystem::path ext = path.extension();
     if (ext != ".ts" && ext != ".tsx") continue;
-    if (!lies_under(path.lexically_normal(), root.lexically_normal())) continue;
-    offer(path);
+    if (!engine::usage::lies_under(path.lexically_normal(), root.lexically_normal())) continue;
+    paths.push_back(path);
   }
-  return sources;
+  return paths;
 }
 
 std::vector<RustSymbol> rust_symbols(const model::Contract& contract) {

@@ -22,6 +22,7 @@
 #include "engine/config.h"
 #include "engine/extract/extract.h"
 #include "engine/gen/package.h"
+#include "engine/session/pipeline.h"
 #include "engine/session/session.h"
 #include "engine/usage/scanner.h"
 #include "engine/usage/usage_index.h"
@@ -83,10 +84,9 @@ struct Snapshot {
 /// Files and the diagnostics to publish for each (an empty list clears).
 using PublishList = std::vector<std::pair<std::filesystem::path, std::vector<model::Diagnostic>>>;
 
-/// Extracts one configured package; what the rebuild calls per package.
+/// Extracts one configured package; what the rebuild's pipeline starts with.
 /// Replaceable so that tests can make it fail.
-using Extractor = std::function<base::Result<engine::extract::Extraction, model::Diagnostic>(
-    const engine::Workspace&, const engine::PackageConfig&, const model::FileProvider&, engine::Session&)>;
+using Extractor = engine::Extractor;
 
 /// The engine's extraction of `package` in the state's session: sources are
 /// parsed ahead, a file whose text did not change since the last rebuild
@@ -149,14 +149,10 @@ class State {
   bool dirty_ = true;
 };
 
-/// The app's TypeScript sources for the usage index: every match of the
-/// configured patterns, then every open ".ts"/".tsx" buffer under the root,
-/// except files under a generated package directory; each path once, read
-/// through `provider`, named by `path_key`.
-std::vector<engine::usage::SourceText> collect_ts_sources(const std::filesystem::path& root,
-                                                          const engine::Config& config,
-                                                          const std::map<std::filesystem::path, int32_t>& open_docs,
-                                                          const model::FileProvider& provider);
+/// The editor's open ".ts"/".tsx" buffers under `root`: app sources even
+/// where no configured pattern reaches them.
+std::vector<std::filesystem::path> open_typescript(const std::filesystem::path& root,
+                                                   const std::map<std::filesystem::path, int32_t>& open_docs);
 
 /// Where each contract item is named, in contract order: each endpoint with
 /// its path then query parameters; each type with its fields, or its variants

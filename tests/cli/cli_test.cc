@@ -40,7 +40,7 @@ TEST(Cli, VersionAndHelpGoToStandardOutput) {
       {{"--help"},
        {"Rust-to-TypeScript API tooling for Effect clients", "Scaffold a new vantrel project",
         "Generate TypeScript bindings for every configured package",
-        "Check the workspace: extraction diagnostics and optional usage lints",
+        "Check the workspace: every diagnostic generate would print, and optional usage lints",
         "Run the vantrel language server on stdio",
         "Workspace root (directory containing Cargo.toml and vantrel.toml)"}},
       {{"help"}, {"Scaffold a new vantrel project"}},

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/read_file.h"
+#include "engine/usage/app_sources.h"
 
 namespace vantrel::ls {
 namespace {
@@ -139,9 +140,11 @@ TEST_F(StateTest, UnsavedTypeScriptCountsAndGeneratedFilesDoNot) {
   state.open(extra, "import { getBook } from \"@demo/api\";\ngetBook({ id: 2 });\n", 1);
   engine::Config config = state.config();
   config.app_src.push_back("target/**/*.ts");
-  auto sources = collect_ts_sources(root_, config, state.open_docs(), state.provider());
+  auto sources = engine::usage::collect_app_sources(
+      engine::app_source_query(root_, config, open_typescript(root_, state.open_docs())), state.provider());
+  ASSERT_TRUE(sources.ok());
   std::vector<std::string> names;
-  for (const auto& [name, text] : sources) names.push_back(name);
+  for (const auto& [name, text] : *sources) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{(root_ / "app/src/main.ts").string(), extra.string()}));
 }
 
