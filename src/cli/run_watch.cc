@@ -33,8 +33,10 @@ void generate_round(const fs::path& root, const model::FileProvider& files, bool
   session.begin_round();
   auto result = run_generate(root, files, contract_json, out, err, session);
   // As a one-shot run prints it; the loop goes on, and the next save retries.
-  if (!result) err << "error: " << result.error() << "\n";
-  session.end_round();
+  // A round that failed (at vantrel.toml, say) did not list every source, so
+  // the parsed ones stay for the next round rather than being forgotten.
+  if (result) session.end_round();
+  else err << "error: " << result.error() << "\n";
   // Lines must reach a piped or redirected output while the loop idles.
   out.flush();
   err.flush();
@@ -50,8 +52,9 @@ base::Result<int, std::string> run_watch(const fs::path& root, const model::File
   }
   engine::Session session;
   session.long_lived = true;
-  generate_round(root, files, contract_json, out, err, session);
 
+  // Watching starts before the first round, so that an edit saved while it
+  // runs is not missed.
   auto [sender, changes] = base::channel<base::Unit>();
   auto watcher = base::FsWatcher::create([sender = std::move(sender)](const base::FsEvent& event) {
     // Errors are ignored, and so is a failed send: the loop is gone.
@@ -61,6 +64,7 @@ base::Result<int, std::string> run_watch(const fs::path& root, const model::File
   auto watched = watcher.value()->watch_recursive(root, is_ignored_directory);
   if (!watched) return base::err(std::move(watched).error());
 
+  generate_round(root, files, contract_json, out, err, session);
   out << "watching " << root.string() << " for changes...\n";
   out.flush();
 
