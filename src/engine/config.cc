@@ -152,12 +152,56 @@ std::optional<LintLevel> lint_level_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<std::string> read_app_src(const toml::table& doc) {
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+/// A value of the wrong kind, read as if it were not there: an older file
+/// keeps working, and the user learns why the setting has no effect.
+model::Diagnostic ignored_value(std::string_view text, const toml::node& node, std::string_view what,
+                                std::string_view expected) {
+  return model::Diagnostic::warning("ignored-config-value",
+                                    fmt::format("{} must be {}; this value is ignored", what, expected),
+                                    node_span(text, node));
+}
+
+/// A path or pattern the tool hands to the file system, or none when the
+/// value is no string (with a warning). A control character is refused: a
+/// NUL would cut the path short, an escape would reach the terminal in every
+/// message that shows it.
+base::Result<std::optional<std::string>, model::Diagnostic> read_path_value(std::string_view text,
+                                                                            const toml::node& node,
+                                                                            std::string_view what,
+                                                                            std::vector<model::Diagnostic>& warnings) {
+  const auto* value = node.as_string();
+  if (value == nullptr) {
+    warnings.push_back(ignored_value(text, node, what, "a string"));
+    return std::optional<std::string>();
+  }
+  if (has_control_character(value->get())) {
+    return base::err(invalid(fmt::format("{} `{}` holds a control character", what, shown(value->get())),
+                             node_span(text, node)));
+  }
+  return std::optional<std::string>(value->get());
+}
+
+base::Result<std::vector<std::string>, model::Diagnostic> read_app_src(std::string_view text, const toml::table& doc,
+                                                                       std::vector<model::Diagnostic>& warnings) {
   std::vector<std::string> patterns;
-  const toml::array* src = doc["app"]["src"].as_array();
-  if (src == nullptr) return patterns;
+  const toml::node* node = doc["app"]["src"].node();
+  if (node == nullptr) return patterns;
+  const toml::array* src = node->as_array();
+  if (src == nullptr) {
+    warnings.push_back(ignored_value(text, *node, "`src` in [app]", "an array of glob patterns, as [\"app/src/**/*.ts\"]"));
+    return patterns;
+  }
   for (const toml::node& element : *src) {
-    if (const auto* text = element.as_string()) patterns.push_back(text->get());
+    auto pattern = read_path_value(text, element, "each pattern of `src` in [app]", warnings);
+    if (!pattern) return base::err(std::move(pattern).error());
+    if (*pattern) patterns.push_back(std::move(**pattern));
   }
   return patterns;
 }
@@ -260,8 +304,18 @@ base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
   if (auto refused = check_package_names(text, *doc, config.packages)) return base::err(std::move(*refused));
   if (config.packages.empty()) return base::err(invalid("vantrel.toml declares no [[package]] entries"));
 
-  if (const auto* out_dir = (*doc)["generate"]["out-dir"].as_string()) config.out_dir = out_dir->get();
-  config.app_src = read_app_src(*doc);
+  std::vector<model::Diagnostic> ignored;
+  if (const toml::node* out_dir = (*doc)["generate"]["out-dir"].node()) {
+    auto dir = read_path_value(text, *out_dir, "`out-dir` in [generate]", ignored);
+    if (!dir) return base::err(std::move(dir).error());
+    if (*dir) config.out_dir = std::move(**dir);
+  }
+  auto app_src = read_app_src(text, *doc, ignored);
+  if (!app_src) return base::err(std::move(app_src).error());
+  config.app_src = std::move(app_src).value();
+  if (const toml::node* node = (*doc)["lint"]["unused-endpoints"].node(); node && !node->is_string()) {
+    ignored.push_back(ignored_value(text, *node, "`unused-endpoints` in [lint]", "\"off\", \"warn\" or \"deny\""));
+  }
   if (const auto* level = (*doc)["lint"]["unused-endpoints"].as_string()) {
     std::optional<LintLevel> parsed = lint_level_named(level->get());
     if (!parsed) {
@@ -271,6 +325,7 @@ base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
     config.unused_endpoints = *parsed;
   }
   config.warnings = unknown_key_warnings(text, *doc);
+  config.warnings.insert(config.warnings.end(), ignored.begin(), ignored.end());
   return config;
 }
 

@@ -162,6 +162,33 @@ TEST(ConfigParse, UnknownKeysAreWarningsNamingTheKeysRead) {
   EXPECT_TRUE(Config::parse(kOnePackage)->warnings.empty());
 }
 
+TEST(ConfigParse, ValuesOfTheWrongKindAreIgnoredWithAWarningAtTheValue) {
+  std::string text = with_package(
+      "[generate]\nout-dir = 3\n[app]\nsrc = [\"a/*.ts\", true]\n[lint]\nunused-endpoints = false\n");
+  auto config = Config::parse(text);
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  EXPECT_EQ(config->out_dir, "target/vantrel/packages");
+  EXPECT_EQ(config->app_src, std::vector<std::string>{"a/*.ts"});
+  std::vector<std::string> messages;
+  for (const model::Diagnostic& w : config->warnings) {
+    EXPECT_EQ(w.code, "ignored-config-value");
+    EXPECT_EQ(w.severity, model::Severity::Warning);
+    ASSERT_TRUE(w.span.has_value());
+    messages.push_back(text.substr(w.span->start, w.span->end - w.span->start) + ": " + w.message);
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "3: `out-dir` in [generate] must be a string; this value is ignored",
+                          "true: each pattern of `src` in [app] must be a string; this value is ignored",
+                          "false: `unused-endpoints` in [lint] must be \"off\", \"warn\" or \"deny\"; this value "
+                          "is ignored",
+                      }));
+  auto single = Config::parse(with_package("[app]\nsrc = \"app/**/*.ts\"\n"));
+  ASSERT_TRUE(single.ok());
+  ASSERT_EQ(single->warnings.size(), 1u);
+  EXPECT_EQ(single->warnings[0].message,
+            "`src` in [app] must be an array of glob patterns, as [\"app/src/**/*.ts\"]; this value is ignored");
+}
+
 TEST(ConfigParse, RefusesCargoNamesCargoWouldNot) {
   for (const std::string cargo : {"my server", "a\\u0000b", "", "caf\u00e9"}) {
     SCOPED_TRACE(cargo);
@@ -242,6 +269,10 @@ TEST(ConfigParse, ProblemsPointAtTheirPlaceInTheFile) {
       {"entry without ts", "[[package]]\ncargo = \"server\"\n", "[[package]]", ""},
       {"npm name that leaves the directory", "[[package]]\ncargo = \"server\"\nts = \"../x\"\n", "\"../x\"", ""},
       {"unknown lint level", with_package("[lint]\nunused-endpoints = \"loud\"\n"), "\"loud\"", ""},
+      {"out-dir with a control character", with_package("[generate]\nout-dir = \"dist\\u001b\"\n"),
+       "\"dist\\u001b\"", ""},
+      {"pattern with a NUL", with_package("[app]\nsrc = [\"ok/*.ts\", \"app/\\u0000*.ts\"]\n"),
+       "\"app/\\u0000*.ts\"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
