@@ -376,49 +376,75 @@ class Differ {
   std::vector<Change> take() { return std::move(out_); }
 
   void compare_endpoints() {
-    const auto& olds = base_.contract.endpoints;
-    const auto& news = now_.contract.endpoints;
+    const std::vector<const Endpoint*> olds = served(base_.contract);
+    const std::vector<const Endpoint*> news = served(now_.contract);
     std::vector<bool> old_used(olds.size()), new_used(news.size());
     // Same method and route (parameter names aside): the same endpoint to a
     // client, whatever its Rust name.
     std::multimap<std::string, size_t> by_route;
-    for (size_t i = 0; i < news.size(); ++i) by_route.emplace(wire_route(news[i]), i);
+    for (size_t i = 0; i < news.size(); ++i) by_route.emplace(wire_route(*news[i]), i);
     for (size_t i = 0; i < olds.size(); ++i) {
-      auto [lo, hi] = by_route.equal_range(wire_route(olds[i]));
+      auto [lo, hi] = by_route.equal_range(wire_route(*olds[i]));
       for (auto it = lo; it != hi; ++it) {
         if (new_used[it->second]) continue;
         old_used[i] = new_used[it->second] = true;
-        compare_endpoint(olds[i], news[it->second]);
+        compare_endpoint(*olds[i], *news[it->second]);
         break;
       }
     }
     // The same handler at another route or method: moved.
     std::map<SymbolId, size_t> by_id;
     for (size_t i = 0; i < news.size(); ++i) {
-      if (!new_used[i]) by_id.emplace(news[i].id, i);
+      if (!new_used[i]) by_id.emplace(news[i]->id, i);
     }
     for (size_t i = 0; i < olds.size(); ++i) {
       if (old_used[i]) continue;
-      auto it = by_id.find(olds[i].id);
+      auto it = by_id.find(olds[i]->id);
       if (it == by_id.end() || new_used[it->second]) continue;
       old_used[i] = new_used[it->second] = true;
-      const Endpoint& now = news[it->second];
+      const Endpoint& now = *news[it->second];
       emit_now("endpoint-moved", true, now.id, std::nullopt,
                fmt::format("endpoint `{}` moved from `{} {}` to `{} {}`; old clients still call the old route",
-                           now.rust_name, upper_method(olds[i]), olds[i].route, upper_method(now), now.route),
+                           now.rust_name, upper_method(*olds[i]), olds[i]->route, upper_method(now), now.route),
                endpoint_span(now));
     }
+    // A handler still in the code but on no router is not served: to an old
+    // client it is gone, and the new sources show where it stands.
+    std::map<SymbolId, const Endpoint*> unserved;
+    for (const Endpoint& e : now_.contract.endpoints) unserved.emplace(e.id, &e);
+    for (const Endpoint* e : news) unserved.erase(e->id);
     for (size_t i = 0; i < olds.size(); ++i) {
       if (old_used[i]) continue;
-      emit_base("endpoint-removed", true, olds[i].id, std::nullopt,
-                fmt::format("endpoint {} was removed; old clients still call it", endpoint_label(olds[i])),
-                endpoint_span(olds[i]));
+      if (auto it = unserved.find(olds[i]->id); it != unserved.end()) {
+        emit_now("endpoint-unmounted", true, it->second->id, std::nullopt,
+                 fmt::format("endpoint {} is no longer mounted in any #[api_router]; the server answers 404 where "
+                             "old clients call it",
+                             endpoint_label(*olds[i])),
+                 endpoint_span(*it->second));
+        continue;
+      }
+      emit_base("endpoint-removed", true, olds[i]->id, std::nullopt,
+                fmt::format("endpoint {} was removed; old clients still call it", endpoint_label(*olds[i])),
+                endpoint_span(*olds[i]));
     }
     for (size_t i = 0; i < news.size(); ++i) {
       if (new_used[i]) continue;
-      emit_now("endpoint-added", false, news[i].id, std::nullopt,
-               fmt::format("endpoint {} was added", endpoint_label(news[i])), endpoint_span(news[i]));
+      emit_now("endpoint-added", false, news[i]->id, std::nullopt,
+               fmt::format("endpoint {} was added", endpoint_label(*news[i])), endpoint_span(*news[i]));
     }
+  }
+
+  /// The endpoints a server built from `contract` answers: those mounted in
+  /// some router. A contract where no endpoint is mounted comes from
+  /// routers vantrel cannot see (or from an older contract.json), so there
+  /// every endpoint counts as served.
+  static std::vector<const Endpoint*> served(const Contract& contract) {
+    std::vector<const Endpoint*> all, mounted;
+    for (const Endpoint& e : contract.endpoints) {
+      all.push_back(&e);
+      if (!e.router_mounts.empty()) mounted.push_back(&e);
+    }
+    return mounted.empty() ? all : mounted;
   }
 
  private:
@@ -844,34 +870,53 @@ class Differ {
              span);
   }
 
-  /// The error variants an endpoint may answer with, by tag.
-  static std::map<std::string_view, const ErrorVariant*> error_variants(const Endpoint& e, const Index& index) {
-    std::map<std::string_view, const ErrorVariant*> out;
+  /// The error variants an endpoint may answer with.
+  static std::vector<const ErrorVariant*> error_variants(const Endpoint& e, const Index& index) {
+    std::vector<const ErrorVariant*> out;
     for (const model::ErrorRef& ref : e.errors) {
       const ErrorDecl* decl = index.error(ref.id);
       if (decl == nullptr) continue;
-      for (const ErrorVariant& v : decl->variants) out.emplace(v.tag, &v);
+      for (const ErrorVariant& v : decl->variants) out.push_back(&v);
     }
     return out;
   }
 
+  template <class Match>
+  static const ErrorVariant* first(const std::vector<const ErrorVariant*>& variants, Match match) {
+    auto it = std::find_if(variants.begin(), variants.end(), match);
+    return it == variants.end() ? nullptr : *it;
+  }
+
+  /// The old client decodes an error response by its status, then by its
+  /// `_tag`: an error the new server sends under a pair the old client does
+  /// not know is one it cannot decode.
   void compare_errors(const Endpoint& o, const Endpoint& n) {
-    auto olds = error_variants(o, base_);
-    for (const auto& [tag, v] : error_variants(n, now_)) {
-      auto it = olds.find(tag);
-      if (it == olds.end()) {
+    const auto olds = error_variants(o, base_);
+    for (const ErrorVariant* v : error_variants(n, now_)) {
+      const ErrorVariant* same = first(olds, [&](auto* old) { return old->tag == v->tag && old->status == v->status; });
+      const ErrorVariant* tagged = same ? same : first(olds, [&](auto* old) { return old->tag == v->tag; });
+      if (tagged == nullptr) {
+        // The same Rust variant under another tag: renamed on the wire.
+        if (const ErrorVariant* was = first(olds, [&](auto* old) { return old->id == v->id; })) {
+          emit_now("error-renamed", true, v->id, Direction::Response,
+                   fmt::format("error `{}` ({}) is now sent as `{}` ({}); old clients do not recognise it", was->tag,
+                               was->status, v->tag, v->status),
+                   v->spans.name);
+          continue;
+        }
         emit_now("error-added", false, v->id, Direction::Response,
-                 fmt::format("new error `{}` ({}); old clients see it as an unexpected response", tag, v->status),
+                 fmt::format("new error `{}` ({}); old clients see it as an unexpected response", v->tag, v->status),
                  v->spans.name);
         continue;
       }
-      if (it->second->status != v->status) {
+      if (tagged->status != v->status) {
         emit_now("status-changed", true, v->id, Direction::Response,
-                 fmt::format("error `{}` changed status from {} to {}; old clients do not recognise it", tag,
-                             it->second->status, v->status),
+                 fmt::format("error `{}` changed status from {} to {}; old clients do not recognise it", v->tag,
+                             tagged->status, v->status),
                  v->spans.name);
       }
-      compare_fields(it->second->fields, v->fields, Direction::Response, Owner{Owner::Error, tag, {}, nullptr}, nullptr);
+      compare_fields(tagged->fields, v->fields, Direction::Response, Owner{Owner::Error, v->tag, {}, nullptr},
+                     nullptr);
     }
   }
 

@@ -174,6 +174,10 @@ const Case kCases[] = {
      {"error-added response compatible"}},
     {"ErrorStatusChanged", "#[status(409)] Taken", "#[status(422)] Taken", {"status-changed response breaking"}},
     {"ErrorFieldRemoved", "Taken { by: String }", "Taken", {"field-removed response breaking"}},
+    // Old clients decode an error by its status, then by its tag.
+    {"ErrorRenamedOnTheWire", "#[status(404)] NotFound", "#[status(404)] #[serde(rename = \"Missing\")] NotFound",
+     {"error-renamed response breaking"}},
+    {"ErrorRemoved", "#[status(404)] NotFound, ", "", {}},
     {"QueryParameterAddedRequired", "pub limit: Option<u32> }", "pub limit: Option<u32>, pub page: u32 }",
      {"field-added-required request breaking"}},
     {"QueryParameterAddedOptional", "pub limit: Option<u32> }", "pub limit: Option<u32>, pub page: Option<u32> }",
@@ -199,6 +203,27 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edits, DiffCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Diff, AHandlerTakenOffItsRouterIsGoneForOldClients) {
+  const std::string source =
+      "#[api(get, \"/a\")] pub async fn a() -> NoContent { todo!() }\n"
+      "#[api(get, \"/b\")] pub async fn b() -> NoContent { todo!() }\n"
+      "#[api_router] pub fn app() -> Router { Router::new().endpoint(a).endpoint(b) }\n";
+  model::Contract base = extract_source(source);
+  model::Contract now = extract_source(edited(source, ".endpoint(b)", ""));
+  auto changes = diff_contracts(&base, &now);
+  EXPECT_THAT(summarize(changes), ::testing::ElementsAre("endpoint-unmounted - breaking"));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].side, Side::Now) << "the handler is still there to point at";
+  EXPECT_EQ(changes[0].message,
+            "endpoint `GET /b` (`b`) is no longer mounted in any #[api_router]; the server answers 404 where old "
+            "clients call it");
+  // Mounted again under a prefix: moved, not gone.
+  model::Contract nested = extract_source(
+      edited(source, ".endpoint(b) }", " }\n#[api_router] pub fn v2() -> Router { Router::new().endpoint(b) }\n"
+                                        "#[api_router] pub fn root() -> Router { Router::new().merge(app()).nest(\"/v2\", v2()) }"));
+  EXPECT_THAT(summarize(diff_contracts(&base, &nested)), ::testing::ElementsAre("endpoint-moved - breaking"));
+}
 
 TEST(Diff, PackageOnOneSideOnly) {
   model::Contract contract = extract_source(kBase);
