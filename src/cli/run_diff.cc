@@ -54,7 +54,16 @@ class Places {
       text = read(now_texts_, span.file, files_);
     } else {
       place.file = fmt::format("{}:{}", base_.label, span.file);
-      if (base_.sources) text = read(base_texts_, span.file, *base_.sources);
+      if (base_.sources) {
+        text = read(base_texts_, span.file, *base_.sources);
+      } else if (const model::SourceLines* lines = base_lines(span.file)) {
+        // A contract.json base carries the lines of its sources.
+        auto after = std::upper_bound(lines->starts.begin(), lines->starts.end(), span.start);
+        if (after != lines->starts.begin()) {
+          const size_t line = static_cast<size_t>(after - lines->starts.begin());
+          place.line_col = std::make_pair(line, static_cast<size_t>(span.start - *(after - 1)) + 1);
+        }
+      }
     }
     if (text) {
       model::LineIndex index(*text);
@@ -65,6 +74,13 @@ class Places {
   }
 
  private:
+  const model::SourceLines* base_lines(const std::string& file) const {
+    for (const auto& [name, contract] : base_.contracts)
+      for (const model::SourceLines& lines : contract.source_lines)
+        if (lines.file == file) return &lines;
+    return nullptr;
+  }
+
   model::SharedText read(std::map<std::string, model::SharedText>& cache, const std::string& file,
                          const model::FileProvider& provider) {
     auto [it, inserted] = cache.try_emplace(file);

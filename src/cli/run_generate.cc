@@ -6,14 +6,39 @@
 #include "cli/run_generate.h"
 
 #include <ostream>
+#include <set>
 
 #include "cli/load_workspace.h"
 #include "cli/report.h"
 #include "engine/gen/package.h"
 #include "engine/session/pipeline.h"
 #include "model/contract_json.h"
+#include "model/line_index.h"
 
 namespace vantrel::cli {
+namespace {
+
+/// The lines of every file the contract's declarations and router mounts
+/// point into, read through `files` under `root`, in path order.
+std::vector<model::SourceLines> source_lines(const model::Contract& contract, const std::filesystem::path& root,
+                                             const model::FileProvider& files) {
+  std::set<std::string> paths;
+  for (const auto& type : contract.types) paths.insert(type.spans.name.file);
+  for (const auto& error : contract.errors) paths.insert(error.spans.name.file);
+  for (const auto& endpoint : contract.endpoints) {
+    paths.insert(endpoint.spans.name.file);
+    for (const auto& mount : endpoint.router_mounts) paths.insert(mount.file);
+  }
+  std::vector<model::SourceLines> lines;
+  for (const std::string& path : paths) {
+    model::SharedText text = files.read(root / path);
+    if (!text) continue;
+    lines.push_back({path, model::LineIndex(*text).line_starts()});
+  }
+  return lines;
+}
+
+}  // namespace
 
 base::Result<bool, std::string> run_generate(const std::filesystem::path& root, const model::FileProvider& files,
                                              bool contract_json, std::ostream& out, std::ostream& err,
@@ -36,8 +61,11 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
 
     std::filesystem::path dir = root / config.package_dir(package.ts);
     std::vector<engine::gen::GeneratedFile> extra;
-    const model::Contract& contract = run->extraction.contract;
-    if (contract_json) extra.push_back({"contract.json", model::contract_to_json(contract)});
+    model::Contract& contract = run->extraction.contract;
+    if (contract_json) {
+      contract.source_lines = source_lines(contract, root, files);
+      extra.push_back({"contract.json", model::contract_to_json(contract)});
+    }
     auto changed = engine::gen::write_package(dir, run->generated->package, extra, session.written_files());
     if (!changed) return base::err(std::move(changed).error());
 

@@ -168,11 +168,17 @@ struct Keys<PackageMeta> {
 };
 
 template <>
+struct Keys<SourceLines> {
+  static constexpr auto kKeys = std::tuple{key("file", &SourceLines::file), key("starts", &SourceLines::starts)};
+};
+
+template <>
 struct Keys<Contract> {
   static constexpr auto kKeys =
       std::tuple{key("schema_version", &Contract::schema_version), key("package", &Contract::package),
                  key("endpoints", &Contract::endpoints), key("types", &Contract::types),
-                 key("errors", &Contract::errors)};
+                 key("errors", &Contract::errors),
+                 key_omitted_when_default("source_lines", &Contract::source_lines)};
 };
 
 }  // namespace vantrel::model::contract_json

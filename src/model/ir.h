@@ -400,6 +400,14 @@ struct PackageMeta {
   bool operator==(const PackageMeta&) const = default;
 };
 
+/// Where each line of a source file begins (byte offsets, the first 0).
+struct SourceLines {
+  std::string file;  ///< as spans name it
+  std::vector<uint32_t> starts;
+
+  bool operator==(const SourceLines&) const = default;
+};
+
 inline constexpr uint32_t kSchemaVersion = 3;
 
 struct Contract {
@@ -408,6 +416,11 @@ struct Contract {
   std::vector<Endpoint> endpoints;
   std::vector<TypeDecl> types;
   std::vector<ErrorDecl> errors;
+  /// The lines of the files the spans point into, in path order, so that a
+  /// contract.json read back without its sources (the base of a diff) still
+  /// shows each span's line. Only a written contract.json carries them;
+  /// extraction leaves them empty.
+  std::vector<SourceLines> source_lines;
 
   bool operator==(const Contract&) const = default;
 };

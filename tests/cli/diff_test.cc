@@ -97,11 +97,10 @@ TEST(Diff, JsonRecordsAgainstAContractFile) {
   EXPECT_EQ(added["rust_path"], "api::Genre::Drama");
   EXPECT_EQ(added["wire_name"], "Drama");
   EXPECT_EQ(added["span"], nlohmann::json({{"file", "api/src/lib.rs"}, {"line", 12}, {"column", 5}}));
-  // The removed field is only in the base, whose sources a contract file
-  // does not carry: the file is named, line and column are unknown.
+  // The removed field is only in the base: the contract file carries the
+  // lines of the sources it was extracted from.
   const auto& removed = document["changes"][1];
-  EXPECT_EQ(removed["span"]["file"], "base.json:api/src/lib.rs");
-  EXPECT_TRUE(removed["span"]["line"].is_null());
+  EXPECT_EQ(removed["span"], nlohmann::json({{"file", "base.json:api/src/lib.rs"}, {"line", 6}, {"column", 9}}));
   EXPECT_EQ(removed["message"], "field `pages` was removed from `Book`; old clients require it");
   EXPECT_EQ(removed["rust_path"], "api::Book::pages");
   EXPECT_EQ(removed["wire_name"], "pages");
