@@ -471,8 +471,29 @@ class Differ {
   }
 
   void mismatch(const Subject& at, Direction dir, const TypeExpr& old, const TypeExpr& now) {
+    if (inner_.empty()) {
+      emit_now(at.mismatch, true, at.symbol, dir,
+               fmt::format("{} changed from `{}` to `{}`", at.label(), describe(old), describe(now)), at.span);
+      return;
+    }
+    // Inside a list, map or tuple: name the place, innermost first ("the
+    // value of the element"), after the whole types.
+    std::string place;
+    for (auto step = inner_.rbegin(); step != inner_.rend(); ++step) place += (place.empty() ? "the " : " of the ") + *step;
     emit_now(at.mismatch, true, at.symbol, dir,
-             fmt::format("{} changed from `{}` to `{}`", at.label(), describe(old), describe(now)), at.span);
+             fmt::format("{} changed from `{}` to `{}`: {} changed from `{}` to `{}`", at.label(),
+                         describe(*outer_.first), describe(*outer_.second), place, describe(old), describe(now)),
+             at.span);
+  }
+
+  /// Compares the parts of a list, map or tuple as `step` of the types
+  /// being compared, so that a mismatch inside names its place.
+  void compare_inner(std::string step, const TypeExpr& old_part, const TypeExpr& new_part, const TypeExpr& old_whole,
+                     const TypeExpr& new_whole, Direction dir, const Subject& at) {
+    if (inner_.empty()) outer_ = {&old_whole, &new_whole};
+    inner_.push_back(std::move(step));
+    compare_expr(old_part, new_part, dir, at);
+    inner_.pop_back();
   }
 
   /// A type as the wire sees it, and the declaration it names (null for a
@@ -544,17 +565,18 @@ class Differ {
     }
     auto* o_list = std::get_if<TypeExpr::List>(&o.value);
     auto* n_list = std::get_if<TypeExpr::List>(&n.value);
-    if (o_list && n_list) return compare_expr(*o_list->inner, *n_list->inner, dir, at);
+    if (o_list && n_list) return compare_inner("element", *o_list->inner, *n_list->inner, old_expr, new_expr, dir, at);
     auto* o_map = std::get_if<TypeExpr::Map>(&o.value);
     auto* n_map = std::get_if<TypeExpr::Map>(&n.value);
-    if (o_map && n_map) return compare_expr(*o_map->value, *n_map->value, dir, at);
+    if (o_map && n_map) return compare_inner("value", *o_map->value, *n_map->value, old_expr, new_expr, dir, at);
     auto* o_tuple = std::get_if<TypeExpr::Tuple>(&o.value);
     auto* n_tuple = std::get_if<TypeExpr::Tuple>(&n.value);
     if (o_tuple && n_tuple) {
       // serde reads and writes tuples by length: another length is another type.
       if (o_tuple->elements.size() != n_tuple->elements.size()) return mismatch(at, dir, old_expr, new_expr);
       for (size_t i = 0; i < o_tuple->elements.size(); ++i) {
-        compare_expr(o_tuple->elements[i], n_tuple->elements[i], dir, at);
+        compare_inner(fmt::format("element {}", i), o_tuple->elements[i], n_tuple->elements[i], old_expr, new_expr,
+                      dir, at);
       }
       return;
     }
@@ -577,6 +599,16 @@ class Differ {
 
   void compare_decls(const TypeDecl& old_decl, const TypeDecl& new_decl, Direction dir) {
     if (!visited_.emplace(&old_decl, &new_decl, dir).second) return;
+    // A declaration's own members are places of their own, wherever the
+    // declaration was reached from.
+    std::vector<std::string> reached_from = std::exchange(inner_, {});
+    const auto outer = outer_;
+    compare_decl_members(old_decl, new_decl, dir);
+    inner_ = std::move(reached_from);
+    outer_ = outer;
+  }
+
+  void compare_decl_members(const TypeDecl& old_decl, const TypeDecl& new_decl, Direction dir) {
     if (auto* o = std::get_if<TypeShape::Struct>(&old_decl.shape.value)) {
       auto& n = std::get<TypeShape::Struct>(new_decl.shape.value);
       compare_fields(o->fields, n.fields, dir, Owner{Owner::Type, new_decl.ts_name, {}, nullptr}, &new_decl);
@@ -927,6 +959,10 @@ class Differ {
   /// Pairs of declarations already compared. Each id names one declaration
   /// of its index, so the declarations' addresses stand for their ids.
   std::set<std::tuple<const TypeDecl*, const TypeDecl*, Direction>> visited_;
+  /// While comparing inside lists, maps and tuples: the steps from the types
+  /// a subject compares (`outer_`) to the part being compared.
+  std::vector<std::string> inner_;
+  std::pair<const TypeExpr*, const TypeExpr*> outer_{nullptr, nullptr};
 };
 
 /// How a reader knows each item of a contract, by id.

@@ -225,6 +225,32 @@ TEST(Diff, AHandlerTakenOffItsRouterIsGoneForOldClients) {
   EXPECT_THAT(summarize(diff_contracts(&base, &nested)), ::testing::ElementsAre("endpoint-moved - breaking"));
 }
 
+TEST(Diff, AChangeInsideAListMapOrTupleNamesItsPlace) {
+  model::Contract base = extract_source(kBase);
+  struct Row {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  for (const Row& row : {
+           Row{"pub tags: Vec<String> }", "pub tags: Vec<u32> }",
+               "type of field `tags` of `User` changed from `Vec<String>` to `Vec<u32>`: the element changed from "
+               "`String` to `u32`"},
+           Row{"pub named: HashMap<String, Shape>", "pub named: HashMap<String, Vec<bool>>",
+               "type of field `named` of `Drawing` changed from `HashMap<String, Shape>` to "
+               "`HashMap<String, Vec<bool>>`: the value changed from `Shape` to `Vec<bool>`"},
+           Row{"pub tags: Vec<String> }", "pub tags: Vec<(String, bool)> }",
+               "type of field `tags` of `User` changed from `Vec<String>` to `Vec<(String, bool)>`: the element "
+               "changed from `String` to `(String, bool)`"},
+       }) {
+    SCOPED_TRACE(row.to);
+    model::Contract now = extract_source(edited(kBase, row.from, row.to));
+    auto changes = diff_contracts(&base, &now);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes[0].message, row.message);
+  }
+}
+
 TEST(Diff, PackageOnOneSideOnly) {
   model::Contract contract = extract_source(kBase);
   EXPECT_THAT(summarize(diff_contracts(nullptr, &contract)),
