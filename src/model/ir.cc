@@ -163,4 +163,29 @@ std::string_view http_method_upper(HttpMethod m) {
   return "";
 }
 
+std::string joined_rust_path(const std::vector<std::string>& segments) {
+  std::string out;
+  for (const std::string& segment : segments) {
+    if (!out.empty()) out += "::";
+    out += segment;
+  }
+  return out;
+}
+
+std::string route_shape(std::string_view route) {
+  std::string out;
+  for (size_t i = 0; i < route.size(); ++i) {
+    if (route[i] == '{') {
+      size_t close = route.find('}', i);
+      if (close != std::string_view::npos) {
+        out += (i + 1 < route.size() && route[i + 1] == '*') ? "{*}" : "{}";
+        i = close;
+        continue;
+      }
+    }
+    out += route[i];
+  }
+  return out;
+}
+
 }  // namespace vantrel::model

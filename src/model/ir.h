@@ -104,6 +104,15 @@ std::string_view http_method_name(HttpMethod m);
 /// "DELETE", "GET", ... as shown in messages.
 std::string_view http_method_upper(HttpMethod m);
 
+/// A Rust path's segments joined with "::" (`api::books::Book`), as
+/// messages and hovers show it.
+std::string joined_rust_path(const std::vector<std::string>& segments);
+
+/// `route` with every `{name}` as "{}" and every `{*name}` as "{*}": routes
+/// of one shape are one route to axum's router and to a client, whatever
+/// their parameters are called.
+std::string route_shape(std::string_view route);
+
 // ---------------------------------------------------------------------------
 // Records
 

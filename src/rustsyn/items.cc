@@ -202,20 +202,6 @@ bool FnItem::is_async() const {
   return false;
 }
 
-bool FnItem::is_const() const {
-  for (const Node& child : node_.named_children()) {
-    if (child.is("function_modifiers")) return child.has_token("const");
-  }
-  return false;
-}
-
-bool FnItem::is_unsafe() const {
-  for (const Node& child : node_.named_children()) {
-    if (child.is("function_modifiers")) return child.has_token("unsafe");
-  }
-  return false;
-}
-
 Range FnItem::fn_token() const { return node_.token("fn").range(); }
 
 Ident FnItem::name() const { return name_field(node_); }

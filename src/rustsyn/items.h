@@ -135,8 +135,6 @@ class FnItem {
  public:
   explicit FnItem(Node node) : node_(std::move(node)) {}
   bool is_async() const;
-  bool is_const() const;
-  bool is_unsafe() const;
   /// The `fn` keyword.
   Range fn_token() const;
   Ident name() const;

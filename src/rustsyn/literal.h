@@ -30,7 +30,6 @@ class Lit {
 
   LitKind kind() const { return kind_; }
   bool is_string() const { return kind_ == LitKind::Str; }
-  bool is_raw() const { return raw_; }
   /// The literal as written (for a doc comment: its text after the marker).
   std::string_view text() const { return text_; }
   Range range() const { return range_; }

@@ -132,8 +132,6 @@ class SourceFile : public std::enable_shared_from_this<SourceFile> {
   SourceFile& operator=(const SourceFile&) = delete;
 
   std::string_view text() const { return *text_; }
-  /// The text itself, as shared with whoever read it.
-  const std::shared_ptr<const std::string>& shared_text() const { return text_; }
   /// The `source_file` node; null only for a file too large to parse.
   Node root() const;
   /// The first ERROR or MISSING node in document order, as a message and the

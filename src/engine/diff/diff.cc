@@ -309,22 +309,7 @@ std::string endpoint_label(const Endpoint& e) {
 Span endpoint_span(const Endpoint& e) { return e.spans.attr ? *e.spans.attr : e.spans.name; }
 
 /// The route as the wire sees it: parameter names do not travel.
-std::string wire_route(const Endpoint& e) {
-  std::string out = upper_method(e) + " ";
-  const std::string& r = e.route;
-  for (size_t i = 0; i < r.size(); ++i) {
-    if (r[i] == '{') {
-      size_t close = r.find('}', i);
-      if (close != std::string::npos) {
-        out += (i + 1 < r.size() && r[i + 1] == '*') ? "{*}" : "{}";
-        i = close;
-        continue;
-      }
-    }
-    out += r[i];
-  }
-  return out;
-}
+std::string wire_route(const Endpoint& e) { return upper_method(e) + " " + model::route_shape(e.route); }
 
 /// What owns the fields or parameters being compared, as messages name it.
 /// The text is built only when a message needs it: comparing equal contracts
@@ -971,19 +956,13 @@ struct SymbolNames {
   std::optional<std::string> wire_name;
 };
 
-std::string joined_path(const std::vector<std::string>& path) {
-  std::string out;
-  for (const std::string& part : path) out += (out.empty() ? "" : "::") + part;
-  return out;
-}
-
 std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contract) {
   std::unordered_map<std::string, SymbolNames> out;
   auto fields = [&](const std::vector<Field>& list, const std::string& owner) {
     for (const Field& f : list) out[f.id.str()] = {owner + "::" + f.rust_name, f.wire_name};
   };
   for (const TypeDecl& decl : contract.types) {
-    std::string path = joined_path(decl.rust_path);
+    std::string path = model::joined_rust_path(decl.rust_path);
     out[decl.id.str()] = {path, std::nullopt};
     if (auto* s = std::get_if<TypeShape::Struct>(&decl.shape.value)) fields(s->fields, path);
     if (auto* e = std::get_if<TypeShape::Enum>(&decl.shape.value)) {
@@ -994,7 +973,7 @@ std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contra
     }
   }
   for (const ErrorDecl& decl : contract.errors) {
-    std::string path = joined_path(decl.rust_path);
+    std::string path = model::joined_rust_path(decl.rust_path);
     out[decl.id.str()] = {path, std::nullopt};
     for (const ErrorVariant& v : decl.variants) {
       out[v.id.str()] = {path + "::" + v.rust_name, v.tag};
@@ -1002,7 +981,7 @@ std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contra
     }
   }
   for (const Endpoint& e : contract.endpoints) {
-    std::string path = joined_path(e.rust_path);
+    std::string path = model::joined_rust_path(e.rust_path);
     out[e.id.str()] = {path, upper_method(e) + " " + e.route};
     for (const auto* params : {&e.request.path_params, &e.request.query_params}) {
       for (const model::Param& p : *params) out[p.id.str()] = {path + "::" + p.name, p.name};

@@ -19,15 +19,6 @@ namespace {
 constexpr std::string_view kInvalidParamType =
     "path and query parameters must be primitives, Uuid, DateTime<Utc>, or Decimal";
 
-std::string joined(const std::vector<std::string>& segments) {
-  std::string out;
-  for (const std::string& segment : segments) {
-    if (!out.empty()) out += "::";
-    out += segment;
-  }
-  return out;
-}
-
 model::HttpMethod http_method_of(syntax::ApiMethod method) {
   switch (method) {
     case syntax::ApiMethod::Get:
@@ -92,7 +83,7 @@ std::optional<model::Endpoint> EndpointLowerer::lower(const rustsyn::Item& item,
   endpoint.rust_path = module_;
   endpoint.rust_path.push_back(endpoint.rust_name);
   endpoint.id = model::SymbolId::from_parts("endpoint", endpoint.rust_path);
-  std::string rust_path = joined(endpoint.rust_path);
+  std::string rust_path = model::joined_rust_path(endpoint.rust_path);
 
   for (const syntax::EndpointParam& param : signature->params) {
     switch (param.kind) {
@@ -185,7 +176,7 @@ void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::st
   }
   std::vector<std::string> struct_path = module;
   struct_path.push_back(name);
-  std::string owner = joined(struct_path);
+  std::string owner = model::joined_rust_path(struct_path);
   for (const rustsyn::Field& field : rustsyn::StructItem(found.item->node()).fields().list) {
     if (!field.name) continue;
     auto field_serde = syntax::SerdeAttrs::from_attrs(field.attrs);

@@ -34,17 +34,6 @@ bool is_class_name(std::string_view name) {
   return !model::is_reserved_ts_word(name) && !model::is_ts_type_keyword(name);
 }
 
-/// The Rust path string `a::b::Name` of a declaration.
-std::string joined_path(const ModulePath& module, std::string_view name) {
-  std::string out;
-  for (const std::string& segment : module) {
-    out += segment;
-    out += "::";
-  }
-  out += name;
-  return out;
-}
-
 std::vector<std::string> rust_path_of(const ModulePath& module, const std::string& name) {
   std::vector<std::string> path = module;
   path.push_back(name);
@@ -333,7 +322,7 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
   const auto& serde = decl.serde;
   if (!serde.ok()) return push_syn_error(file, serde.error());
 
-  std::string path_string = joined_path(module, name);
+  std::string path_string = model::joined_rust_path(rust_path_of(module, name));
   model::TypeShape shape;
   if (item.kind() == rustsyn::ItemKind::Struct) {
     const rustsyn::Fields& fields = decl.fields;
@@ -454,7 +443,7 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
     return push_syn_error(file, ok.error());
   }
 
-  std::string path_string = joined_path(module, name);
+  std::string path_string = model::joined_rust_path(rust_path_of(module, name));
   std::vector<model::ErrorVariant> variants;
   for (const VariantSyntax& variant : decl.variants) {
     const auto& status = *variant.status;

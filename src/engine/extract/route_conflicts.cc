@@ -10,23 +10,6 @@
 namespace vantrel::engine::extract {
 namespace {
 
-/// The route with every `{name}` as "{}" and every `{*name}` as "{*}".
-std::string route_shape(std::string_view route) {
-  std::string out;
-  for (size_t i = 0; i < route.size(); ++i) {
-    if (route[i] == '{') {
-      size_t close = route.find('}', i);
-      if (close != std::string_view::npos) {
-        out += (i + 1 < route.size() && route[i + 1] == '*') ? "{*}" : "{}";
-        i = close;
-        continue;
-      }
-    }
-    out += route[i];
-  }
-  return out;
-}
-
 std::string label(const model::Endpoint& endpoint) {
   return "`" + std::string(model::http_method_upper(endpoint.method)) + " " + endpoint.route + "` (`" +
          endpoint.rust_name + "`)";
@@ -41,7 +24,7 @@ void check_route_conflicts(const std::vector<model::Endpoint>& endpoints, std::v
   for (const model::Endpoint& endpoint : endpoints) {
     if (endpoint.router_mounts.empty()) continue;
     const model::Span& at = endpoint.spans.attr ? *endpoint.spans.attr : endpoint.spans.name;
-    auto [shape, new_shape] = by_shape.emplace(route_shape(endpoint.route), &endpoint);
+    auto [shape, new_shape] = by_shape.emplace(model::route_shape(endpoint.route), &endpoint);
     if (!new_shape && shape->second->route != endpoint.route) {
       diagnostics.push_back(model::Diagnostic::error(
           "route-conflict", label(endpoint) + " and " + label(*shape->second) +

@@ -90,9 +90,6 @@ class Scanner {
   /// Whether a mention of `kind` at the current position is weak.
   bool is_weak(UsageKind kind) const;
 
-  const TextMap<Binding>& bindings() const { return bindings_; }
-  int type_depth() const { return type_depth_; }
-  int use_depth() const { return use_depth_; }
 
  private:
   std::string_view text_of(TSNode node) const;

@@ -86,13 +86,6 @@ class SymbolTable {
   const std::string* variant_for_tag(std::string_view tag) const;
   bool has_error_tags() const { return !error_tags_.empty(); }
 
-  const std::string& package() const { return package_; }
-  const TextMap<NameTarget>& all() const { return all_; }
-  const TextMap<TextMap<NameTarget>>& modules() const { return modules_; }
-  const TextMap<NameTarget>& types() const { return types_; }
-  const TextMap<NameTarget>& errors() const { return errors_; }
-  const TextMap<std::string>& error_tags() const { return error_tags_; }
-
  private:
   std::string package_;
   TextMap<NameTarget> all_;

@@ -13,8 +13,6 @@ namespace {
 
 using Kind = SymbolTarget::Kind;
 
-std::string joined_path(const std::vector<std::string>& parts) { return fmt::format("{}", fmt::join(parts, "::")); }
-
 void append_docs(std::string& text, const std::optional<std::string>& docs) {
   if (docs) text += "\n\n" + *docs;
 }
@@ -48,7 +46,7 @@ std::string field_text(const model::Field& field) {
 
 std::optional<std::string> endpoint_text(const PackageSnapshot& package, const model::Endpoint& endpoint) {
   std::string text = fmt::format("**{} {}**\n\n`{}`", model::http_method_upper(endpoint.method), endpoint.route,
-                                 joined_path(endpoint.rust_path));
+                                 model::joined_rust_path(endpoint.rust_path));
   append_docs(text, endpoint.docs);
   std::vector<std::string> entries;
   for (const model::ErrorRef& ref : endpoint.errors) {
@@ -132,7 +130,7 @@ std::optional<std::string> markdown_for_symbol(const PackageSnapshot& package, c
     case Kind::Type: {
       const model::TypeDecl* type = at(contract.types, symbol.target.a);
       if (!type) return std::nullopt;
-      std::string text = fmt::format("**{}**\n\n`{}`", type->rust_name, joined_path(type->rust_path));
+      std::string text = fmt::format("**{}**\n\n`{}`", type->rust_name, model::joined_rust_path(type->rust_path));
       append_docs(text, type->docs);
       text += fmt::format("\n\nTypeScript: `{}` — {} usage(s)", type->ts_name, usage_count(package, type->id.str()));
       return text;
@@ -144,7 +142,7 @@ std::optional<std::string> markdown_for_symbol(const PackageSnapshot& package, c
     case Kind::Error: {
       const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
       if (!error) return std::nullopt;
-      std::string text = fmt::format("**{}**\n\n`{}`", error->rust_name, joined_path(error->rust_path));
+      std::string text = fmt::format("**{}**\n\n`{}`", error->rust_name, model::joined_rust_path(error->rust_path));
       append_docs(text, error->docs);
       if (!error->variants.empty()) text += "\n\nVariants: " + variant_list(error->variants);
       text += fmt::format("\n\nTypeScript: `{}` — {} usage(s)", error->ts_name, usage_count(package, error->id.str()));
