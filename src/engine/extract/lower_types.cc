@@ -161,8 +161,8 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
         diagnostics.push_back(model::Diagnostic::warning(
             "imprecise-int",
             "`" + std::string(last.ident.text) +
-                "` maps to TypeScript `number`, which loses precision beyond 2^53; consider i32/u32 or a "
-                "string-typed newtype",
+                "` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
+                "i32/u32 or a string-typed newtype",
             span_of(file, ty)));
       }
       return TypeExpr::primitive(*p);

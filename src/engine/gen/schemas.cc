@@ -4,6 +4,8 @@
 // field type) is reported as a diagnostic and lowering goes on.
 #include "engine/gen/schemas.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <type_traits>
@@ -82,12 +84,51 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                     ty.value);
 }
 
+Expr TsLowering::number_schema(model::Primitive p) const {
+  // serde refuses a fraction or a value outside the Rust type's range, in
+  // both directions; the schema refuses what serde refuses. Wider integers
+  // than a JavaScript number holds exactly must be safe integers: a larger
+  // one has already been rounded by JSON.parse, so failing to decode is the
+  // only answer that loses nothing silently.
+  auto between = [&](std::string_view minimum, std::string_view maximum) {
+    return Expr::raw(fmt::format("{}.check({}({{ minimum: {}, maximum: {} }}))", schema_member("Int"),
+                                 schema_member("isBetween"), minimum, maximum));
+  };
+  auto non_negative = [&] {
+    return Expr::raw(fmt::format("{}.check({}(0))", schema_member("Int"), schema_member("isGreaterThanOrEqualTo")));
+  };
+  switch (p) {
+    case model::Primitive::I8:
+      return between("-128", "127");
+    case model::Primitive::U8:
+      return between("0", "255");
+    case model::Primitive::I16:
+      return between("-32768", "32767");
+    case model::Primitive::U16:
+      return between("0", "65535");
+    case model::Primitive::I32:
+      return between("-2147483648", "2147483647");
+    case model::Primitive::U32:
+      return between("0", "4294967295");
+    case model::Primitive::I64:
+    case model::Primitive::I128:
+    case model::Primitive::Isize:
+      return Expr::raw(schema_member("Int"));
+    case model::Primitive::U64:
+    case model::Primitive::U128:
+    case model::Primitive::Usize:
+      return non_negative();
+    default:
+      return Expr::raw(schema_member("Number"));
+  }
+}
+
 Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
   return std::visit(Overloaded{
                         [&](model::Primitive p) -> Expr {
                           if (p == model::Primitive::Bool) return Expr::raw(schema_member("Boolean"));
                           if (p == model::Primitive::String) return Expr::raw(schema_member("String"));
-                          return Expr::raw(schema_member("Number"));
+                          return number_schema(p);
                         },
                         [&](model::ExternalType e) -> Expr {
                           return Expr::raw(runtime_member(

@@ -81,6 +81,9 @@ class TsLowering {
   /// The Effect Schema expression of `ty`. Appends "error-as-type" for each
   /// reference to an error declaration.
   Expr schema_expr(const model::TypeExpr& ty);
+  /// The schema of a number primitive: integers checked against their Rust
+  /// type's range.
+  Expr number_schema(model::Primitive p) const;
   /// `schema_expr`, after adding what it needs to `imports`: the referenced
   /// schemas, and "Schema" to compat unless `ty` is a bare reference.
   Expr schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports);

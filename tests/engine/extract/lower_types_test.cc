@@ -87,11 +87,11 @@ TEST(LowerTypeTest, FieldTypes) {
        {"error[unresolved-type] cannot resolve `<UserasTrait>::X` in an API position; use a supported API type"}},
       {"i64",
        "I64",
-       {"warning[imprecise-int] `i64` maps to TypeScript `number`, which loses precision beyond 2^53; consider "
+       {"warning[imprecise-int] `i64` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
         "i32/u32 or a string-typed newtype"}},
       {"usize",
        "Usize",
-       {"warning[imprecise-int] `usize` maps to TypeScript `number`, which loses precision beyond 2^53; consider "
+       {"warning[imprecise-int] `usize` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
         "i32/u32 or a string-typed newtype"}},
       {"i32", "I32", {}},
       {"f64", "F64", {}},

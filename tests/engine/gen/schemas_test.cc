@@ -62,8 +62,13 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   std::vector<Case> cases;
   cases.push_back({prim(Primitive::Bool), "boolean", "Schema.Boolean"});
   cases.push_back({prim(Primitive::String), "string", "Schema.String"});
-  cases.push_back({prim(Primitive::U64), "number", "Schema.Number"});
-  cases.push_back({prim(Primitive::I128), "number", "Schema.Number"});
+  // Integers are checked against their Rust type's range; those wider than
+  // a number holds exactly must be safe integers.
+  cases.push_back({prim(Primitive::U8), "number", "Schema.Int.check(Schema.isBetween({ minimum: 0, maximum: 255 }))"});
+  cases.push_back({prim(Primitive::I32), "number",
+                   "Schema.Int.check(Schema.isBetween({ minimum: -2147483648, maximum: 2147483647 }))"});
+  cases.push_back({prim(Primitive::U64), "number", "Schema.Int.check(Schema.isGreaterThanOrEqualTo(0))"});
+  cases.push_back({prim(Primitive::I128), "number", "Schema.Int"});
   cases.push_back({prim(Primitive::F32), "number", "Schema.Number"});
   cases.push_back({TypeExpr::external(model::ExternalType::JsonValue), "unknown", "Schema.Unknown"});
   cases.push_back({TypeExpr::external(model::ExternalType::Uuid), "string", "Schema.String"});

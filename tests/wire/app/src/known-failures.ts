@@ -11,7 +11,6 @@ export interface KnownFailure {
 const nonFinite =
   "f64 maps to Schema.Number, but serde_json writes NaN and infinities as null, which the schema refuses, " +
   "and refuses the null that JSON.stringify makes of them"
-const integer = "integer kinds map to Schema.Number, which accepts any number; serde refuses fractions and values outside the Rust type's range"
 const stringly = "uuid::Uuid, chrono::DateTime<Utc> and rust_decimal::Decimal map to Schema.String, which accepts any string; serde refuses malformed ones"
 
 export const knownFailures: ReadonlyArray<KnownFailure> = [
@@ -22,9 +21,6 @@ export const knownFailures: ReadonlyArray<KnownFailure> = [
     check: "encode Primitives: f32 value with more digits than f32 holds",
     reason: "f32 maps to Schema.Number (a 64-bit float); serde rounds 16777217 to the nearest f32, 16777216",
   },
-  { check: "reject Primitives: fraction for an integer", reason: integer },
-  { check: "reject Primitives: u8 out of range", reason: integer },
-  { check: "reject Primitives: negative unsigned", reason: integer },
   { check: "reject Externals: malformed uuid", reason: stringly },
   { check: "reject Externals: malformed datetime", reason: stringly },
   { check: "reject Externals: malformed decimal", reason: stringly },

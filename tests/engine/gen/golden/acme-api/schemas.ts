@@ -7,6 +7,6 @@ export interface User {
   readonly name: string
 }
 export const User = Schema.Struct({
-  id: Schema.Number,
+  id: Schema.Int.check(Schema.isGreaterThanOrEqualTo(0)),
   name: Schema.String,
 })

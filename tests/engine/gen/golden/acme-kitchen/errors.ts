@@ -23,7 +23,7 @@ export const decodeUserError = (
 export class TooLarge extends Schema.TaggedErrorClass<TooLarge>()(
   "TooLarge",
   {
-    limit: Schema.Number,
+    limit: Schema.Int.check(Schema.isGreaterThanOrEqualTo(0)),
   },
 ) {}
 

@@ -7,7 +7,7 @@ export interface User {
   readonly name: string
 }
 export const User = Schema.Struct({
-  id: Schema.Number,
+  id: Schema.Int.check(Schema.isGreaterThanOrEqualTo(0)),
   name: Schema.String,
 })
 
@@ -28,7 +28,7 @@ export interface Page {
 export const Page = Schema.Struct({
   items: Schema.Array(User),
   next: Schema.optionalKey(Schema.String),
-  cursor: Schema.optionalKey(Schema.NullOr(Schema.Number)),
+  cursor: Schema.optionalKey(Schema.NullOr(Schema.Int)),
   meta: Schema.Record(Schema.String, Schema.Unknown),
   "content-type": Schema.NullOr(Schema.NullOr(UserId)),
 })

@@ -28,7 +28,7 @@ export const upload = (args: UploadArgs): Effect.Effect<number, UploadError | Ap
         body: args.body,
         bodyKind: "binary",
       }),
-      decodeSuccess: (input) => decodeWithSchema(input, Schema.Number),
+      decodeSuccess: (input) => decodeWithSchema(input, Schema.Int.check(Schema.isGreaterThanOrEqualTo(0))),
       decodeError: decodeUploadError,
     },
   )(args))
