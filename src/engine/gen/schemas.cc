@@ -84,6 +84,14 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                     ty.value);
 }
 
+Expr TsLowering::uuid_schema() const {
+  // Every spelling the uuid crate parses: 32 hex digits, or the hyphenated
+  // form bare, braced or as a URN; hex digits in either case.
+  constexpr std::string_view kHyphenated = "[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}";
+  return Expr::raw(fmt::format("{}.check({}(/^(?:[0-9A-Fa-f]{{32}}|(?:urn:uuid:)?{}|\\{{{}\\}})$/))",
+                               schema_member("String"), schema_member("isPattern"), kHyphenated, kHyphenated));
+}
+
 Expr TsLowering::number_schema(model::Primitive p) const {
   // serde refuses a fraction or a value outside the Rust type's range, in
   // both directions; the schema refuses what serde refuses. Wider integers
@@ -131,6 +139,7 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                           return number_schema(p);
                         },
                         [&](model::ExternalType e) -> Expr {
+                          if (e == model::ExternalType::Uuid) return uuid_schema();
                           return Expr::raw(runtime_member(
                               "Schema", e == model::ExternalType::JsonValue ? "Unknown" : "String"));
                         },

@@ -84,6 +84,8 @@ class TsLowering {
   /// The schema of a number primitive: integers checked against their Rust
   /// type's range.
   Expr number_schema(model::Primitive p) const;
+  /// The schema of a `Uuid`: a string in one of the uuid crate's spellings.
+  Expr uuid_schema() const;
   /// `schema_expr`, after adding what it needs to `imports`: the referenced
   /// schemas, and "Schema" to compat unless `ty` is a bare reference.
   Expr schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports);

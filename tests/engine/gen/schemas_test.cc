@@ -71,7 +71,9 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   cases.push_back({prim(Primitive::I128), "number", "Schema.Int"});
   cases.push_back({prim(Primitive::F32), "number", "Schema.Number"});
   cases.push_back({TypeExpr::external(model::ExternalType::JsonValue), "unknown", "Schema.Unknown"});
-  cases.push_back({TypeExpr::external(model::ExternalType::Uuid), "string", "Schema.String"});
+  cases.push_back({TypeExpr::external(model::ExternalType::Uuid), "string",
+                   "Schema.String.check(Schema.isPattern(/^(?:[0-9A-Fa-f]{32}|(?:urn:uuid:)?[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]"
+                   "{4}){3}-[0-9A-Fa-f]{12}|\\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\})$/))"});
   cases.push_back({TypeExpr::external(model::ExternalType::DateTimeUtc), "string", "Schema.String"});
   cases.push_back({TypeExpr::external(model::ExternalType::Decimal), "string", "Schema.String"});
   cases.push_back({named("type", "User"), "User", "User"});

@@ -31,7 +31,7 @@ export const Level = Schema.Union([
 ])
 
 export type UserId = string
-export const UserId = Schema.String
+export const UserId = Schema.String.check(Schema.isPattern(/^(?:[0-9A-Fa-f]{32}|(?:urn:uuid:)?[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}|\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\})$/))
 
 export interface Empty {}
 export const Empty = Schema.Struct({})
@@ -55,7 +55,7 @@ schemas.ts 25:4 627-631 EnumVariant enum_variant:d6af584b26d67876 `_tag`
 schemas.ts 28:4 684-688 EnumVariant enum_variant:cc956bd6fb631238 `_tag`
 schemas.ts 32:12 736-742 Type type:cca7860a6aa6cc29 `UserId`
 schemas.ts 33:13 765-771 Type type:cca7860a6aa6cc29 `UserId`
-schemas.ts 35:17 806-811 Type type:80262c172a186e04 `Empty`
-schemas.ts 36:13 828-833 Type type:80262c172a186e04 `Empty`
-schemas.ts 38:12 867-872 Type type:beb1af461f8e26d3 `Never`
-schemas.ts 39:13 894-899 Type type:beb1af461f8e26d3 `Never`
+schemas.ts 35:17 979-984 Type type:80262c172a186e04 `Empty`
+schemas.ts 36:13 1001-1006 Type type:80262c172a186e04 `Empty`
+schemas.ts 38:12 1040-1045 Type type:beb1af461f8e26d3 `Never`
+schemas.ts 39:13 1067-1072 Type type:beb1af461f8e26d3 `Never`

@@ -8,7 +8,7 @@
  */
 import { Effect, Exit } from "effect"
 import { decodeWithSchema, encodeWithSchema } from "@vantrel/effect-runtime"
-import { aliasCases } from "./aliases"
+import { aliasCases, spellingCases } from "./aliases"
 import { knownFailures } from "./known-failures"
 import { negativeCases } from "./negatives"
 import { schemaFor, type WireSchema } from "./schemas"
@@ -167,6 +167,16 @@ export const runConformance = (samples: Readonly<Record<string, ReadonlyArray<st
     if (!encoded.ok) return record(name, encoded.error)
     const same = jsonEqual(encoded.json, primary)
     record(name, same ? undefined : `${c.json} decodes to what encodes as ${show(encoded.json)}, not ${reading.json}`, c.json)
+  })
+
+  // 5. Other spellings serde reads: the schema decodes them too.
+  const spellings = serde(spellingCases.map((c) => ({ type: c.type, json: c.json })))
+  spellingCases.forEach((c, i) => {
+    const name = `read ${c.type}: ${c.label}`
+    const verdict = spellings[i]!
+    if (!verdict.ok) return record(name, `serde refuses ${c.json} (the case is wrong)`)
+    const decoded = decode(schemaFor(c.type), JSON.parse(c.json))
+    record(name, decoded.ok ? undefined : `schema refuses ${c.json}, which serde reads: ${decoded.error}`, c.json)
   })
 
   const known = new Map(knownFailures.map((k) => [k.check, k.reason]))

@@ -12,7 +12,7 @@ export const User = Schema.Struct({
 })
 
 export type UserId = string
-export const UserId = Schema.String
+export const UserId = Schema.String.check(Schema.isPattern(/^(?:[0-9A-Fa-f]{32}|(?:urn:uuid:)?[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}|\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\})$/))
 
 export interface Page {
   readonly items: ReadonlyArray<User>
