@@ -3,6 +3,8 @@
 // user can change the Rust type rather than guess.
 #include "syntax/serde_attrs.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace vantrel::syntax {
@@ -15,18 +17,14 @@ constexpr std::string_view kRenameSplitKey = "expected `serialize` or `deseriali
 constexpr std::string_view kFlatten =
     "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
     "explicit shape";
-constexpr std::string_view kSkip =
-    "serde skip attributes are not represented in the API contract; remove skipped fields from the exported DTO "
-    "or use a separate API DTO";
-constexpr std::string_view kSkipIf =
-    "vantrel supports only #[serde(skip_serializing_if = \"Option::is_none\")] today; other predicates would "
-    "make the generated wire shape inaccurate";
+constexpr std::string_view kSkipOnlyOnFields = " supports serde skip attributes only on fields";
+constexpr std::string_view kLeftOutButRequired =
+    "serde leaves this field out when writing ({}) but requires it when reading, so no client could send back what "
+    "it receives; add #[serde(default)] to the field or the struct";
 constexpr std::string_view kCustomWith =
     "custom serde serializers are not supported by vantrel unless an explicit API wire-shape override is added; "
     "use a representable API DTO or newtype instead";
 constexpr std::string_view kUnsupported = "unsupported serde attribute for vantrel API types";
-constexpr std::string_view kSkipIfNotOption =
-    "vantrel supports skip_serializing_if = \"Option::is_none\" only on Option<T> fields";
 
 SynError error(std::string_view message, Range range) { return SynError{std::string(message), range}; }
 
@@ -143,7 +141,18 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
     if (!ignored.ok()) return base::err(std::move(ignored.error()));
     return base::Unit{};
   }
-  if (key == "skip" || key == "skip_serializing" || key == "skip_deserializing") return fail(kSkip, entry);
+  if (key == "skip") {
+    out.skip = true;
+    return base::Unit{};
+  }
+  if (key == "skip_serializing") {
+    out.skip_serializing = true;
+    return base::Unit{};
+  }
+  if (key == "skip_deserializing") {
+    out.skip_deserializing = true;
+    return base::Unit{};
+  }
   if (key == "alias") {
     auto value = parse_str_value(cursor);
     if (!value.ok()) return base::err(std::move(value.error()));
@@ -161,8 +170,7 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
   if (key == "skip_serializing_if") {
     auto value = parse_str_value(cursor);
     if (!value.ok()) return base::err(std::move(value.error()));
-    if (!std::string_view(value->value).ends_with("Option::is_none")) return fail(kSkipIf, value->range);
-    out.skip_serializing_if_none = true;
+    out.skip_serializing_if = std::move(value->value);
     return base::Unit{};
   }
   if (key == "serialize_with" || key == "deserialize_with" || key == "with") return fail(kCustomWith, entry);
@@ -211,6 +219,7 @@ Status validate_field(const SerdeAttrs& a, std::string_view label, Range at) {
 }
 
 Status validate_enum_variant(const SerdeAttrs& a, std::string_view label, Range at) {
+  if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enum containers", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enum containers", at);
   if (a.untagged) {
@@ -228,6 +237,7 @@ Status validate_enum_variant(const SerdeAttrs& a, std::string_view label, Range 
 }
 
 Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Range at) {
+  if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
   if (a.transparent) return fail_labeled(label, " enums cannot use serde transparent", at);
   if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
   if (a.deny_unknown_fields) {
@@ -259,6 +269,7 @@ Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Rang
 }
 
 Status validate_api_enum_container(const SerdeAttrs& a, Range at) {
+  if (a.has_skip()) return fail_labeled("Api", kSkipOnlyOnFields, at);
   if (a.transparent) return fail_labeled("Api", " enums cannot use serde transparent", at);
   if (a.use_default) return fail_labeled("Api", " supports serde default only on fields", at);
   if (a.deny_unknown_fields) {
@@ -277,17 +288,18 @@ Status validate_api_enum_container(const SerdeAttrs& a, Range at) {
 }
 
 Status validate_struct_container(const SerdeAttrs& a, std::string_view label, Range at) {
+  if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
   if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
   if (a.has_rename_all_fields()) {
     return fail_labeled(label, " supports serde rename_all_fields only on enum containers with struct variants", at);
   }
-  if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
   return base::Unit{};
 }
 
 Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, Range at) {
+  if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
   if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
@@ -305,7 +317,7 @@ Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, R
 Status validate_transparent_field(const SerdeAttrs& a, std::string_view label, Range at) {
   bool anything = a.rename || a.rename_de || a.tag || a.content || a.untagged || a.has_rename_all() ||
                   a.has_rename_all_fields() || a.transparent ||
-                  a.deny_unknown_fields || a.use_default || a.skip_serializing_if_none || !a.aliases.empty();
+                  a.deny_unknown_fields || a.use_default || a.has_skip() || !a.aliases.empty();
   if (anything) {
     return fail_labeled(label,
                         " serde transparent fields must not carry serde field-shape attributes because the exported "
@@ -327,19 +339,25 @@ std::optional<rustsyn::Type> option_inner_type(const rustsyn::Type& ty) {
 }
 
 base::Result<FieldWireShape, SynError> FieldWireShape::from_type(const rustsyn::Type& field_type,
-                                                                 const SerdeAttrs& attrs) {
+                                                                 const SerdeAttrs& attrs, bool container_default) {
   using model::Optionality;
+  if (attrs.skip) return FieldWireShape{field_type, Optionality::Required, true};
   std::optional<rustsyn::Type> inner = option_inner_type(field_type);
-  if (attrs.skip_serializing_if_none) {
-    if (!inner) return base::err(error(kSkipIfNotOption, field_type.range()));
-    return FieldWireShape{*inner, Optionality::OptionalNullable};
+  // serde reads a missing Option as None and a missing defaulted field as
+  // its default; a field it never reads takes its default too.
+  const bool may_be_missing_on_read = inner || attrs.use_default || container_default || attrs.skip_deserializing;
+  const bool may_be_missing_on_write = attrs.skip_serializing || attrs.skip_serializing_if;
+  if (may_be_missing_on_write && !may_be_missing_on_read) {
+    std::string why = attrs.skip_serializing ? "skip_serializing"
+                                             : "skip_serializing_if = \"" + *attrs.skip_serializing_if + "\"";
+    return base::err(SynError{fmt::format(fmt::runtime(kLeftOutButRequired), why), field_type.range()});
   }
-  if (attrs.use_default) {
-    if (inner) return FieldWireShape{*inner, Optionality::OptionalNullable};
-    return FieldWireShape{field_type, Optionality::Optional};
-  }
-  if (inner) return FieldWireShape{*inner, Optionality::Nullable};
-  return FieldWireShape{field_type, Optionality::Required};
+  // A key serde may leave out, or need not read, is optional to the client;
+  // a plain Option is always written (as null or a value).
+  const bool optional_key = may_be_missing_on_write || attrs.use_default || container_default ||
+                            attrs.skip_deserializing;
+  if (inner) return FieldWireShape{*inner, optional_key ? Optionality::OptionalNullable : Optionality::Nullable};
+  return FieldWireShape{field_type, optional_key ? Optionality::Optional : Optionality::Required};
 }
 
 }  // namespace vantrel::syntax

@@ -34,7 +34,11 @@ struct SerdeAttrs {
   bool transparent = false;
   bool deny_unknown_fields = false;
   bool use_default = false;  ///< `default` or `default = "path"` (`default` is a C++ keyword)
-  bool skip_serializing_if_none = false;
+  bool skip = false;                ///< neither written nor read
+  bool skip_serializing = false;    ///< never written
+  bool skip_deserializing = false;  ///< never read (the default stands in)
+  std::optional<std::string> skip_serializing_if;  ///< the predicate's path
+
   std::optional<RenameRule> rename_all;
   std::optional<RenameRule> rename_all_de;
   std::optional<RenameRule> rename_all_fields;
@@ -43,6 +47,8 @@ struct SerdeAttrs {
   /// Whether any `rename_all` or `rename_all_fields` rule is set.
   bool has_rename_all() const { return rename_all || rename_all_de; }
   bool has_rename_all_fields() const { return rename_all_fields || rename_all_fields_de; }
+  /// Whether any of the `skip` keys is set.
+  bool has_skip() const { return skip || skip_serializing || skip_deserializing || skip_serializing_if; }
 
   /// Reads the `serde` attributes among `attrs`, in order; a later string
   /// value replaces an earlier one. Fails at the first unsupported entry.
@@ -80,9 +86,15 @@ base::Result<base::Unit, SynError> validate_transparent_field(const SerdeAttrs& 
 struct FieldWireShape {
   rustsyn::Type ty;
   model::Optionality optionality = model::Optionality::Required;
+  /// `skip`: the field is never on the wire.
+  bool omitted = false;
 
-  /// The shape of a field declared with type `field_type` and `attrs`.
-  static base::Result<FieldWireShape, SynError> from_type(const rustsyn::Type& field_type, const SerdeAttrs& attrs);
+  /// The shape of a field declared with type `field_type` and `attrs`, in a
+  /// struct whose container `#[serde(default)]` is `container_default`.
+  /// A field serde writes but cannot read back (left out when written but
+  /// required when read) is refused: no client could send what it receives.
+  static base::Result<FieldWireShape, SynError> from_type(const rustsyn::Type& field_type, const SerdeAttrs& attrs,
+                                                          bool container_default = false);
 };
 
 /// The `T` of `Option<T>` (by last path segment, so `std::option::Option<T>`

@@ -42,10 +42,13 @@ TEST(SerdeAttrs, MergesEveryAttributeInOrder) {
        }},
       {"#[serde(default)]", [](const SerdeAttrs& a) { EXPECT_TRUE(a.use_default); }},
       {"#[serde(default = \"make_default\")]", [](const SerdeAttrs& a) { EXPECT_TRUE(a.use_default); }},
-      {"#[serde(skip_serializing_if = \"Option::is_none\")]",
-       [](const SerdeAttrs& a) { EXPECT_TRUE(a.skip_serializing_if_none); }},
-      {"#[serde(skip_serializing_if = \"std::option::Option::is_none\")]",
-       [](const SerdeAttrs& a) { EXPECT_TRUE(a.skip_serializing_if_none); }},
+      {"#[serde(skip_serializing_if = \"Vec::is_empty\")]",
+       [](const SerdeAttrs& a) { EXPECT_EQ(a.skip_serializing_if, "Vec::is_empty"); }},
+      {"#[serde(skip, skip_serializing, skip_deserializing)]",
+       [](const SerdeAttrs& a) {
+         EXPECT_TRUE(a.skip && a.skip_serializing && a.skip_deserializing);
+         EXPECT_TRUE(a.has_skip());
+       }},
       {"#[derive(Serialize)]\n/// doc\n#[other(flatten)]\n#[serde(rename = \"x\")]",
        [](const SerdeAttrs& a) {
          EXPECT_EQ(a.rename, "x");
@@ -87,9 +90,6 @@ TEST(SerdeAttrs, MergesEveryAttributeInOrder) {
 }
 
 TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
-  const std::string kSkip =
-      "serde skip attributes are not represented in the API contract; remove skipped fields from the exported DTO "
-      "or use a separate API DTO";
   const std::string kWith =
       "custom serde serializers are not supported by vantrel unless an explicit API wire-shape override is added; "
       "use a representable API DTO or newtype instead";
@@ -110,17 +110,6 @@ TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
        "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
        "explicit shape",
        "flatten"},
-      {"#[serde(skip)]", kSkip, "skip"},
-      {"#[serde(skip_serializing)]", kSkip, "skip_serializing"},
-      {"#[serde(skip_deserializing)]", kSkip, "skip_deserializing"},
-      {"#[serde(skip_serializing_if = \"Vec::is_empty\")]",
-       "vantrel supports only #[serde(skip_serializing_if = \"Option::is_none\")] today; other predicates would "
-       "make the generated wire shape inaccurate",
-       "\"Vec::is_empty\""},
-      {"#[serde(skip_serializing_if = \"Option::is_none_or\")]",
-       "vantrel supports only #[serde(skip_serializing_if = \"Option::is_none\")] today; other predicates would "
-       "make the generated wire shape inaccurate",
-       "\"Option::is_none_or\""},
       {"#[serde(with = \"x\")]", kWith, "with = \"x\""},
       {"#[serde(serialize_with = \"x\")]", kWith, "serialize_with = \"x\""},
       {"#[serde(deserialize_with = \"x\")]", kWith, "deserialize_with = \"x\""},
@@ -175,7 +164,7 @@ TEST(SerdePositions, FirstBrokenRuleWinsWithTheLabel) {
   const SerdeAttrs transparent = with([](SerdeAttrs& a) { a.transparent = true; });
   const SerdeAttrs deny = with([](SerdeAttrs& a) { a.deny_unknown_fields = true; });
   const SerdeAttrs dflt = with([](SerdeAttrs& a) { a.use_default = true; });
-  const SerdeAttrs skip_if = with([](SerdeAttrs& a) { a.skip_serializing_if_none = true; });
+  const SerdeAttrs skip_if = with([](SerdeAttrs& a) { a.skip_serializing_if = "Option::is_none"; });
   const SerdeAttrs tag_and_rename_all = with([](SerdeAttrs& a) {
     a.tag = "x";
     a.rename_all = RenameRule::CamelCase;
@@ -237,7 +226,9 @@ TEST(SerdePositions, FirstBrokenRuleWinsWithTheLabel) {
       {"struct tag", validate_struct_container, tag("_tag"), "Api", "Api supports serde tag only on enums"},
       {"struct rename_all_fields", validate_struct_container, rename_all_fields, "Api",
        "Api supports serde rename_all_fields only on enum containers with struct variants"},
-      {"struct default", validate_struct_container, dflt, "Api", "Api supports serde default only on fields"},
+      {"struct default", validate_struct_container, dflt, "Api", ""},
+      {"struct skip", validate_struct_container, with([](SerdeAttrs& a) { a.skip = true; }), "Api",
+       "Api supports serde skip attributes only on fields"},
 
       {"newtype plain", validate_newtype_container, renamed, "Api", ""},
       {"newtype transparent", validate_newtype_container, transparent, "Api", ""},
@@ -274,7 +265,8 @@ TEST(SerdePositions, TransparentFieldCarriesNothing) {
       [](SerdeAttrs& a) { a.transparent = true; },
       [](SerdeAttrs& a) { a.deny_unknown_fields = true; },
       [](SerdeAttrs& a) { a.use_default = true; },
-      [](SerdeAttrs& a) { a.skip_serializing_if_none = true; },
+      [](SerdeAttrs& a) { a.skip_serializing_if = "Option::is_none"; },
+      [](SerdeAttrs& a) { a.skip = true; },
       [](SerdeAttrs& a) { a.aliases.push_back("x"); },
   };
   for (size_t i = 0; i < std::size(setters); ++i) {
@@ -305,6 +297,11 @@ TEST(FieldWireShape, FollowsTheOptionalityTable) {
       {"f: Option<A, B>", "Option<A, B>", Optionality::Required},
       {"f: &Option<u8>", "&Option<u8>", Optionality::Required},
       {"f: Option<Option<u8>>", "Option<u8>", Optionality::Nullable},
+      // Left out when written and read as the default when missing.
+      {"#[serde(default, skip_serializing_if = \"Vec::is_empty\")] f: Vec<u8>", "Vec<u8>", Optionality::Optional},
+      {"#[serde(skip_serializing_if = \"Option::is_some\")] f: Option<u8>", "u8", Optionality::OptionalNullable},
+      {"#[serde(default, skip_serializing)] f: u8", "u8", Optionality::Optional},
+      {"#[serde(skip_deserializing)] f: u8", "u8", Optionality::Optional},
   };
   for (const Case& c : cases) {
     Snippet s("struct S { " + c.field + " }");
@@ -320,16 +317,32 @@ TEST(FieldWireShape, FollowsTheOptionalityTable) {
   }
 }
 
-TEST(FieldWireShape, SkipIfNoneNeedsAnOption) {
-  Snippet s("struct S { #[serde(skip_serializing_if = \"Option::is_none\")] name: String }");
-  const rustsyn::Field field = rustsyn::StructItem(s.item().node()).fields().list.at(0);
-  auto attrs = SerdeAttrs::from_attrs(field.attrs);
-  ASSERT_TRUE(attrs.ok());
-  auto shape = FieldWireShape::from_type(field.ty, *attrs);
-  ASSERT_FALSE(shape.ok());
-  EXPECT_EQ(shape.error(),
-            (SynError{"vantrel supports skip_serializing_if = \"Option::is_none\" only on Option<T> fields",
-                      s.range_of("String")}));
+TEST(FieldWireShape, SkipsAndContainerDefault) {
+  auto shape_of = [](const std::string& field, bool container_default) {
+    Snippet s("struct S { " + field + " }");
+    const rustsyn::Field f = rustsyn::StructItem(s.item().node()).fields().list.at(0);
+    auto attrs = SerdeAttrs::from_attrs(f.attrs);
+    EXPECT_TRUE(attrs.ok()) << field;
+    return std::make_pair(FieldWireShape::from_type(f.ty, *attrs, container_default), s.range_of("Label"));
+  };
+  auto skipped = shape_of("#[serde(skip)] name: Label", false).first;
+  ASSERT_TRUE(skipped.ok());
+  EXPECT_TRUE(skipped->omitted);
+  auto defaulted = shape_of("name: Label", true).first;
+  ASSERT_TRUE(defaulted.ok());
+  EXPECT_EQ(defaulted->optionality, Optionality::Optional) << "the struct's default covers every field";
+  // What serde leaves out but requires when reading cannot make the trip
+  // back, whatever the predicate.
+  for (const std::string attr : {"skip_serializing_if = \"String::is_empty\"", "skip_serializing"}) {
+    auto [shape, range] = shape_of("#[serde(" + attr + ")] name: Label", false);
+    ASSERT_FALSE(shape.ok()) << attr;
+    EXPECT_EQ(shape.error(),
+              (SynError{"serde leaves this field out when writing (" + attr +
+                            ") but requires it when reading, so no client could send back what it receives; add "
+                            "#[serde(default)] to the field or the struct",
+                        range}));
+    EXPECT_TRUE(shape_of("#[serde(" + attr + ")] name: Label", true).first.ok()) << "with the struct's default";
+  }
 }
 
 }  // namespace

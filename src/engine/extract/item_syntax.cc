@@ -8,7 +8,7 @@
 
 namespace vantrel::engine::extract {
 
-FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields) {
+FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields, bool container_default) {
   FieldsSyntax out;
   out.reserve(fields.list.size());
   for (const rustsyn::Field& field : fields.list) {
@@ -17,7 +17,7 @@ FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields) {
       continue;
     }
     FieldSyntax read{syntax::SerdeAttrs::from_attrs(field.attrs), std::nullopt, syntax::doc_string(field.attrs)};
-    if (read.serde.ok()) read.shape = syntax::FieldWireShape::from_type(field.ty, *read.serde);
+    if (read.serde.ok()) read.shape = syntax::FieldWireShape::from_type(field.ty, *read.serde, container_default);
     out.emplace_back(std::move(read));
   }
   return out;
@@ -36,7 +36,8 @@ DeclSyntax read_decl_syntax(const rustsyn::Item& item, bool api_error) {
                   {}};
   if (is_struct) {
     decl.fields = as_struct.fields();
-    decl.field_syntax = read_fields_syntax(decl.fields);
+    // A struct's `#[serde(default)]` makes every field defaulted.
+    decl.field_syntax = read_fields_syntax(decl.fields, decl.serde.ok() && decl.serde->use_default);
     return decl;
   }
   for (rustsyn::Variant& variant : as_enum.variants()) {

@@ -89,7 +89,7 @@ struct ItemSyntax {
 bool reads_body(const rustsyn::Item& item);
 
 /// Reads the fields of `fields` that have names.
-FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields);
+FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields, bool container_default = false);
 
 /// Reads a struct or enum item; `api_error` adds the variants' statuses.
 DeclSyntax read_decl_syntax(const rustsyn::Item& item, bool api_error);

@@ -184,11 +184,12 @@ void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::st
       lowering_.push_syn_error(file, field_serde.error());
       continue;
     }
-    auto shape = syntax::FieldWireShape::from_type(field.ty, *field_serde);
+    auto shape = syntax::FieldWireShape::from_type(field.ty, *field_serde, serde->use_default);
     if (!shape.ok()) {
       lowering_.push_syn_error(file, shape.error());
       continue;
     }
+    if (shape->omitted) continue;  // `skip`: never read from the query
     // The server reads the query, so its parameters take serde's names for
     // reading.
     std::string wire_name = field_serde->rename_de ? *field_serde->rename_de

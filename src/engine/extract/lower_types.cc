@@ -330,6 +330,7 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
       if (auto ok = syntax::validate_struct_container(*serde, "Api", ident.range); !ok.ok()) {
         return push_syn_error(file, ok.error());
       }
+      if (serde->deny_unknown_fields && refuses_its_own_keys(file, fields, decl.field_syntax)) return;
       if (!serde->transparent) {
         shape.value = model::TypeShape::Struct{
             lower_fields(module, file, fields, decl.field_syntax, {serde->rename_all, serde->rename_all_de},
@@ -565,6 +566,23 @@ std::optional<std::vector<TypeExpr>> ContractLowering::lower_tuple_fields(const 
   return elements;
 }
 
+bool ContractLowering::refuses_its_own_keys(const std::string& file, const rustsyn::Fields& fields,
+                                            const FieldsSyntax& read_fields) {
+  bool refused = false;
+  for (size_t i = 0; i < fields.list.size(); ++i) {
+    const auto& read = read_fields[i];
+    if (!read || !read->serde.ok() || !read->serde->skip_deserializing) continue;
+    // serde writes the key but, never reading it, counts it as unknown.
+    diagnostics.push_back(model::Diagnostic::error(
+        "invalid-api-item",
+        "serde writes this skip_deserializing field but, with deny_unknown_fields, refuses it when reading, so no "
+        "client could send back what it receives; drop one of the two attributes",
+        span_of(file, fields.list[i])));
+    refused = true;
+  }
+  return refused;
+}
+
 std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const std::string& file,
                                                          const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
                                                          syntax::RenameRules rules, const std::string& owner_path,
@@ -589,6 +607,7 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
       push_syn_error(file, shape.error());
       continue;
     }
+    if (shape->omitted) continue;  // `skip`: never on the wire
     std::optional<TypeExpr> ty = lower_type(module, file, shape->ty);
     if (!ty) continue;
     std::string rust_name(field.name->text);

@@ -95,6 +95,9 @@ class ContractLowering {
   /// (parallel to `fields.list`); fields that break a rule are reported and
   /// left out. `owner_path` is the owner's Rust path joined
   /// with "::", `owner` the struct's or variant's name.
+  /// Reports each `skip_deserializing` field of a `deny_unknown_fields`
+  /// struct (serde refuses the key it writes); true when there was one.
+  bool refuses_its_own_keys(const std::string& file, const rustsyn::Fields& fields, const FieldsSyntax& read_fields);
   std::vector<model::Field> lower_fields(const ModulePath& module, const std::string& file,
                                          const rustsyn::Fields& fields, const FieldsSyntax& read,
                                          syntax::RenameRules rules, const std::string& owner_path,

@@ -462,8 +462,10 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
        "error[invalid-api-item] Api serde transparent fields must not carry serde field-shape attributes because the "
        "exported wire shape is the inner value",
        "#[serde(rename = \"y\")] a: u8"},
-      {"#[derive(Api)] #[serde(default)] pub struct X { a: u8 }",
-       "error[invalid-api-item] Api supports serde default only on fields", "X"},
+      {"#[derive(Api)] #[serde(deny_unknown_fields)] pub struct X { #[serde(skip_deserializing)] a: u8 }",
+       "error[invalid-api-item] serde writes this skip_deserializing field but, with deny_unknown_fields, refuses it "
+       "when reading, so no client could send back what it receives; drop one of the two attributes",
+       "#[serde(skip_deserializing)] a: u8"},
       {"#[derive(Api)] #[serde(untagged, tag = \"t\")] pub enum X { A }",
        "error[invalid-api-item] Api enums cannot be both untagged and tagged; serde refuses that combination", "X"},
       {"#[derive(Api)] #[serde(content = \"c\")] pub enum X { A }",

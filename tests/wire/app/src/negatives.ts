@@ -54,6 +54,8 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Externals", "missing extra", without(externals, "extra")),
   no("Optionals", "missing required", without(optionals, "required")),
   no("Strict", "missing a", { b: null }),
+  no("Skips", "missing kept", { computed: 0 }),
+  no("Patch", "wrong type in a patch", { count: "3" }),
   no("CamelFields", "snake_case key instead of camelCase", { user_id2: 1, firstName: "f", x: true, kept_as_is: 0 }),
   no("KebabFields", "missing first-name", { "user-id2": 1, x: true }),
   no("Renamed", "Rust name instead of the renamed key", {

@@ -161,6 +161,11 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     { required: "r", nullable: "n", defaulted: 1, custom_default: 2, defaulted_list: ["a", "b"], defaulted_option: null },
   ),
   value("Strict", "known keys only", { a: 1, b: "x" }),
+  answered("Patch", "an empty patch", {}, { name: null, count: 0 }),
+  answered("Patch", "one field of a patch", { count: 3 }, { name: null, count: 3 }),
+  value("Patch", "every field of a patch", { name: "n", count: 1, tags: ["t"] }),
+  answered("Skips", "only what must be sent", { kept: 1 }, { kept: 1, computed: 0 }),
+  answered("Skips", "a value serde never reads back", { kept: 1, computed: 9, secret: "s" }, { kept: 1, computed: 0 }),
   value("Renamed", "non-identifier keys", {
     "__a--b": 1,
     "content-type": "text/plain",

@@ -47,6 +47,16 @@ pub async fn echo_strict(body: Body<Strict>) -> Result<Json<Strict>, WireError> 
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/patch")]
+pub async fn echo_patch(body: Body<Patch>) -> Result<Json<Patch>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/skips")]
+pub async fn echo_skips(body: Body<Skips>) -> Result<Json<Skips>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/renamed")]
 pub async fn echo_renamed(body: Body<Renamed>) -> Result<Json<Renamed>, WireError> {
     Ok(Json(body.0))
@@ -410,6 +420,8 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_containers)
         .endpoint(echo_optionals)
         .endpoint(echo_strict)
+        .endpoint(echo_patch)
+        .endpoint(echo_skips)
         .endpoint(echo_renamed)
         .endpoint(echo_camel_fields)
         .endpoint(echo_pascal_fields)

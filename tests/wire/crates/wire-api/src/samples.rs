@@ -27,6 +27,13 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Containers", texts(containers())),
         ("Optionals", texts(optionals())),
         ("Strict", texts(vec![Strict { a: 0, b: None }, Strict { a: 4_000_000_000, b: Some("x".into()) }])),
+        ("Patch", texts(vec![Patch::default(), Patch { name: Some("n".into()), count: 2, tags: vec!["a".into()] }])),
+        // A value serde never reads back (`computed`) stays at its default
+        // here: serde itself would not give another one back.
+        ("Skips", texts(vec![
+            Skips { kept: 1, internal: 0, note: String::new(), computed: 0, secret: None },
+            Skips { kept: 2, internal: 0, note: "n".into(), computed: 0, secret: Some("s".into()) },
+        ])),
         ("Renamed", texts(vec![renamed()])),
         ("CamelFields", texts(vec![CamelFields { user_id2: 1, first_name: "Ada".into(), x: true, overridden: 2 }])),
         ("PascalFields", texts(vec![PascalFields { user_id2: 1, first_name: "Ada".into(), x: true }])),

@@ -116,6 +116,30 @@ pub struct Strict {
     pub b: Option<String>,
 }
 
+/// A PATCH body: every field may be left out and reads as its default.
+#[derive(Clone, Debug, Default, PartialEq, Serialize, Deserialize, Api)]
+#[serde(default)]
+pub struct Patch {
+    pub name: Option<String>,
+    pub count: u32,
+    #[serde(skip_serializing_if = "Vec::is_empty")]
+    pub tags: Vec<String>,
+}
+
+/// serde's skip attributes on fields.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Skips {
+    pub kept: u32,
+    #[serde(skip)]
+    pub internal: u32,
+    #[serde(default, skip_serializing_if = "String::is_empty")]
+    pub note: String,
+    #[serde(skip_deserializing)]
+    pub computed: u32,
+    #[serde(default, skip_serializing)]
+    pub secret: Option<String>,
+}
+
 /// `rename` and `alias` on fields, including wire names that are not
 /// TypeScript identifiers.
 #[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
