@@ -300,6 +300,18 @@ std::string describe(const TypeExpr& e) {
   return std::visit(Visitor{}, e.value);
 }
 
+/// Whether every map key serde_json writes for `written` is one that it (or
+/// the client's key pattern) reads back as `read`.
+bool key_fits(const TypeExpr& written, const TypeExpr& read) {
+  if (const auto* r = std::get_if<Primitive>(&read.value); r && *r == Primitive::String) return true;
+  if (read.value.index() != written.value.index()) return false;
+  if (std::holds_alternative<model::ExternalType>(read.value)) return true;  // Uuid and Uuid
+  const Primitive r = std::get<Primitive>(read.value);
+  const Primitive w = std::get<Primitive>(written.value);
+  if ((r == Primitive::Bool) != (w == Primitive::Bool) || w == Primitive::String) return false;
+  return r == Primitive::Bool || number_range(r).is_signed || !number_range(w).is_signed;
+}
+
 std::string upper_method(const Endpoint& e) { return std::string(model::http_method_upper(e.method)); }
 
 std::string endpoint_label(const Endpoint& e) {
@@ -553,7 +565,19 @@ class Differ {
     if (o_list && n_list) return compare_inner("element", *o_list->inner, *n_list->inner, old_expr, new_expr, dir, at);
     auto* o_map = std::get_if<TypeExpr::Map>(&o.value);
     auto* n_map = std::get_if<TypeExpr::Map>(&n.value);
-    if (o_map && n_map) return compare_inner("value", *o_map->value, *n_map->value, old_expr, new_expr, dir, at);
+    if (o_map && n_map) {
+      // Keys travel as strings: the reading side's key must take every key
+      // the writing side makes.
+      const TypeExpr& written = request ? *o_map->key : *n_map->key;
+      const TypeExpr& read = request ? *n_map->key : *o_map->key;
+      if (!key_fits(written, read)) {
+        if (inner_.empty()) outer_ = {&old_expr, &new_expr};
+        inner_.push_back("key");
+        mismatch(at, dir, *o_map->key, *n_map->key);
+        inner_.pop_back();
+      }
+      return compare_inner("value", *o_map->value, *n_map->value, old_expr, new_expr, dir, at);
+    }
     auto* o_tuple = std::get_if<TypeExpr::Tuple>(&o.value);
     auto* n_tuple = std::get_if<TypeExpr::Tuple>(&n.value);
     if (o_tuple && n_tuple) {

@@ -58,9 +58,12 @@ bool is_wide_int(model::Primitive p) {
   }
 }
 
-bool is_type_primitive_string(const TypeExpr& expr) {
+/// Whether serde_json can write `expr` as a map key: it writes strings,
+/// integers, bools and uuids as JSON strings and reads them back from there.
+bool is_map_key(const TypeExpr& expr) {
+  if (const auto* e = std::get_if<model::ExternalType>(&expr.value)) return *e == model::ExternalType::Uuid;
   const auto* p = std::get_if<model::Primitive>(&expr.value);
-  return p && *p == model::Primitive::String;
+  return p && *p != model::Primitive::F32 && *p != model::Primitive::F64;
 }
 
 /// Removes the parentheses around a type, however many.
@@ -189,13 +192,19 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
     return inner;
   }
   if (args.size() == 2 && (name == "HashMap" || name == "BTreeMap")) {
+    const size_t before = diagnostics.size();
     std::optional<TypeExpr> key = lower_type(module, file, args[0]);
     if (!key) return std::nullopt;
-    if (!is_type_primitive_string(*key)) {
-      diagnostics.push_back(
-          model::Diagnostic::error("invalid-map-key", "API map keys must be String", span_of(file, args[0])));
+    if (!is_map_key(*key)) {
+      diagnostics.push_back(model::Diagnostic::error(
+          "invalid-map-key", "API map keys must be String, an integer, bool or Uuid (serde_json writes them as strings)",
+          span_of(file, args[0])));
       return std::nullopt;
     }
+    // A key travels as a string, so a wide integer loses nothing there.
+    std::erase_if(diagnostics, [&, i = size_t{0}](const model::Diagnostic& d) mutable {
+      return i++ >= before && d.code == "imprecise-int";
+    });
     std::optional<TypeExpr> value = lower_type(module, file, args[1]);
     if (!value) return std::nullopt;
     return TypeExpr::map(std::move(*key), std::move(*value));

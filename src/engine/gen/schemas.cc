@@ -84,6 +84,30 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                     ty.value);
 }
 
+Expr TsLowering::key_schema(const model::TypeExpr& key) const {
+  // serde_json writes a non-string key as a string and reads it back only in
+  // the form it writes: an integer without sign or leading zeros (a minus
+  // for signed types), "true" or "false".
+  auto pattern = [&](std::string_view regex) {
+    return Expr::raw(fmt::format("{}.check({}(/{}/))", schema_member("String"), schema_member("isPattern"), regex));
+  };
+  if (std::holds_alternative<model::ExternalType>(key.value)) return uuid_schema();
+  const auto* p = std::get_if<model::Primitive>(&key.value);
+  if (p == nullptr || *p == model::Primitive::String) return Expr::raw(schema_member("String"));
+  if (*p == model::Primitive::Bool) return pattern("^(?:true|false)$");
+  switch (*p) {
+    case model::Primitive::I8:
+    case model::Primitive::I16:
+    case model::Primitive::I32:
+    case model::Primitive::I64:
+    case model::Primitive::I128:
+    case model::Primitive::Isize:
+      return pattern("^-?(?:0|[1-9][0-9]*)$");
+    default:
+      return pattern("^(?:0|[1-9][0-9]*)$");
+  }
+}
+
 Expr TsLowering::uuid_schema() const {
   // Every spelling the uuid crate parses: 32 hex digits, or the hyphenated
   // form bare, braced or as a URN; hex digits in either case.
@@ -173,7 +197,7 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                         },
                         [&](const model::TypeExpr::Map& map) -> Expr {
                           return Expr::call(schema_member("Record"),
-                                            exprs(Expr::raw(schema_member("String")), schema_expr(*map.value)));
+                                            exprs(key_schema(*map.key), schema_expr(*map.value)));
                         },
                         [&](const model::TypeExpr::Tuple& tuple) -> Expr {
                           return tuple_schema(tuple.elements, true);

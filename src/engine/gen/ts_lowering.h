@@ -86,6 +86,8 @@ class TsLowering {
   Expr number_schema(model::Primitive p) const;
   /// The schema of a `Uuid`: a string in one of the uuid crate's spellings.
   Expr uuid_schema() const;
+  /// The schema of a map key as serde_json writes it: always a string.
+  Expr key_schema(const model::TypeExpr& key) const;
   /// `schema_expr`, after adding what it needs to `imports`: the referenced
   /// schemas, and "Schema" to compat unless `ty` is a bare reference.
   Expr schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports);

@@ -156,6 +156,9 @@ const Case kCases[] = {
      {"field-removed response breaking"}},
     // Shape sits in an array and a map of a request body.
     {"RequestEnumInArrayAndMapVariantRemoved", ", Square { side: f64 } }", " }", {"variant-removed request breaking"}},
+    // Map keys travel as strings; the server must read every key sent.
+    {"RequestMapKeyNarrowed", "pub named: HashMap<String, Shape>", "pub named: HashMap<u32, Shape>",
+     {"type-changed request breaking"}},
     {"RequestEnumVariantAdded", "Square { side: f64 } }", "Square { side: f64 }, Dot }", {}},
     {"RequestEnumVariantFieldAdded", "Circle { radius: f64 }", "Circle { radius: f64, fill: String }",
      {"field-added-required request breaking"}},

@@ -62,8 +62,16 @@ TEST(LowerTypeTest, FieldTypes) {
       {"Vec<Option<Box<User>>>", "List(Option(Named(User)))", {}},
       {"HashMap<String, i32>", "Map(String,I32)", {}},
       {"std::collections::BTreeMap<String, Vec<u8>>", "Map(String,List(U8))", {}},
-      {"HashMap<u32, String>", "", {"error[invalid-map-key] API map keys must be String"}},
-      {"HashMap<UserId, String>", "", {"error[invalid-map-key] API map keys must be String"}},
+      // serde_json writes integer, bool and uuid keys as strings; a wide
+      // integer loses nothing there, so there is no imprecise-int warning.
+      {"HashMap<u64, String>", "Map(U64,String)", {}},
+      {"BTreeMap<bool, u8>", "Map(Bool,U8)", {}},
+      {"HashMap<f64, String>", "",
+       {"error[invalid-map-key] API map keys must be String, an integer, bool or Uuid (serde_json writes them as "
+        "strings)"}},
+      {"HashMap<UserId, String>", "",
+       {"error[invalid-map-key] API map keys must be String, an integer, bool or Uuid (serde_json writes them as "
+        "strings)"}},
       // serde writes sets and the other sequences as arrays.
       {"VecDeque<u8>", "List(U8)", {}},
       {"std::collections::HashSet<u8>", "List(U8)", {}},
@@ -154,7 +162,7 @@ TEST(LowerTypeTest, DiagnosticSpansPointAtTheOffendingType) {
   MemoryCrates crates;
   crates.add_crate("app", {{"src/lib.rs",
                             "#[derive(Api)] pub struct Holder {\n"
-                            "  pub a: HashMap<u32, String>,\n"
+                            "  pub a: HashMap<f32, String>,\n"
                             "  pub b: Option<&'a str>,\n"
                             "  pub c: chrono::DateTime<Local>,\n"
                             "}\n"}});
@@ -167,7 +175,7 @@ TEST(LowerTypeTest, DiagnosticSpansPointAtTheOffendingType) {
     EXPECT_EQ(d.span->file, "app/src/lib.rs");
     texts.push_back(crates.text_at(*d.span));
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"u32", "&'a str", "chrono::DateTime<Local>"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"f32", "&'a str", "chrono::DateTime<Local>"}));
 }
 
 TEST(ApiItemKindTest, DerivesByLastSegmentLastOneWins) {

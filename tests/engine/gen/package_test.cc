@@ -493,7 +493,7 @@ model::Contract kitchen_contract() {
       "Page", {field("Page", "items", TypeExpr::list(named("type", "User"))),
                field("Page", "next", prim(Primitive::String), Optionality::Optional),
                field("Page", "cursor", prim(Primitive::I64), Optionality::OptionalNullable),
-               field("Page", "meta", TypeExpr::map(prim(Primitive::U32), TypeExpr::external(model::ExternalType::JsonValue))),
+               field("Page", "meta", TypeExpr::map(prim(Primitive::String), TypeExpr::external(model::ExternalType::JsonValue))),
                field("Page", "content-type", TypeExpr::option(named("type", "UserId")), Optionality::Nullable,
                      "The kind of content.\nSecond line.")}));
   c.types.push_back(newtype_decl("UserId", TypeExpr::external(model::ExternalType::Uuid)));

@@ -81,7 +81,8 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   cases.push_back({TypeExpr::list(named("type", "User")), "ReadonlyArray<User>", "Schema.Array(User)"});
   cases.push_back({TypeExpr::map(prim(Primitive::U32), TypeExpr::list(prim(Primitive::Bool))),
                    "Readonly<Record<string, ReadonlyArray<boolean>>>",
-                   "Schema.Record(Schema.String, Schema.Array(Schema.Boolean))"});
+                   "Schema.Record(Schema.String.check(Schema.isPattern(/^(?:0|[1-9][0-9]*)$/)), "
+                   "Schema.Array(Schema.Boolean))"});
   for (const auto& c : cases) {
     EndpointImports imports;
     EXPECT_EQ(lowering.ts_type(c.ty, imports), c.ts);

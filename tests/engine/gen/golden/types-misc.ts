@@ -11,7 +11,7 @@ export interface Opts {
 export const Opts = Schema.Struct({
   a: Schema.optionalKey(Schema.String),
   b: Schema.optionalKey(Schema.NullOr(Schema.String)),
-  "content-type": Schema.Record(Schema.String, Schema.Int.check(Schema.isGreaterThanOrEqualTo(0))),
+  "content-type": Schema.Record(Schema.String.check(Schema.isPattern(/^-?(?:0|[1-9][0-9]*)$/)), Schema.Int.check(Schema.isGreaterThanOrEqualTo(0))),
 })
 
 export interface LevelLow {
@@ -47,15 +47,15 @@ schemas.ts 10:13 198-202 Type type:1390bce0970d6ea5 `Opts`
 schemas.ts 11:2 223-224 FieldKey field:9fae9c7a505f089a `a`
 schemas.ts 12:2 263-264 FieldKey field:9fae9b7a505f06e7 `b`
 schemas.ts 13:2 318-332 FieldKey field:ccb6b04066663fc7 `"content-type"`
-schemas.ts 17:11 459-463 EnumVariant enum_variant:d6af584b26d67876 `_tag`
-schemas.ts 20:11 513-517 EnumVariant enum_variant:cc956bd6fb631238 `_tag`
-schemas.ts 22:12 540-545 Type type:f41e079cdcd37d07 `Level`
-schemas.ts 23:13 582-587 Type type:f41e079cdcd37d07 `Level`
-schemas.ts 25:4 627-631 EnumVariant enum_variant:d6af584b26d67876 `_tag`
-schemas.ts 28:4 684-688 EnumVariant enum_variant:cc956bd6fb631238 `_tag`
-schemas.ts 32:12 736-742 Type type:cca7860a6aa6cc29 `UserId`
-schemas.ts 33:13 765-771 Type type:cca7860a6aa6cc29 `UserId`
-schemas.ts 35:17 979-984 Type type:80262c172a186e04 `Empty`
-schemas.ts 36:13 1001-1006 Type type:80262c172a186e04 `Empty`
-schemas.ts 38:12 1040-1045 Type type:beb1af461f8e26d3 `Never`
-schemas.ts 39:13 1067-1072 Type type:beb1af461f8e26d3 `Never`
+schemas.ts 17:11 508-512 EnumVariant enum_variant:d6af584b26d67876 `_tag`
+schemas.ts 20:11 562-566 EnumVariant enum_variant:cc956bd6fb631238 `_tag`
+schemas.ts 22:12 589-594 Type type:f41e079cdcd37d07 `Level`
+schemas.ts 23:13 631-636 Type type:f41e079cdcd37d07 `Level`
+schemas.ts 25:4 676-680 EnumVariant enum_variant:d6af584b26d67876 `_tag`
+schemas.ts 28:4 733-737 EnumVariant enum_variant:cc956bd6fb631238 `_tag`
+schemas.ts 32:12 785-791 Type type:cca7860a6aa6cc29 `UserId`
+schemas.ts 33:13 814-820 Type type:cca7860a6aa6cc29 `UserId`
+schemas.ts 35:17 1028-1033 Type type:80262c172a186e04 `Empty`
+schemas.ts 36:13 1050-1055 Type type:80262c172a186e04 `Empty`
+schemas.ts 38:12 1089-1094 Type type:beb1af461f8e26d3 `Never`
+schemas.ts 39:13 1116-1121 Type type:beb1af461f8e26d3 `Never`

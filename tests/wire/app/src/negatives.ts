@@ -30,6 +30,7 @@ const externals = {
   maybe_extra: null,
 }
 const optionals = { required: "r", nullable: null }
+const keyed = { by_id: {}, by_offset: {}, by_uuid: {} }
 const without = (object: Record<string, unknown>, key: string) =>
   Object.fromEntries(Object.entries(object).filter(([k]) => k !== key))
 const tupleFields = { pair: [0, ""], unit: null, pairs: [], point: [0, 0], nothing: [], marker: null }
@@ -55,6 +56,10 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Optionals", "missing required", without(optionals, "required")),
   no("Strict", "missing a", { b: null }),
   no("Skips", "missing kept", { computed: 0 }),
+  no("Keyed", "a word for an integer key", { ...keyed, by_id: { x: "a" } }),
+  no("Keyed", "a negative unsigned key", { ...keyed, by_id: { "-1": "a" } }),
+  no("Keyed", "a fraction for an integer key", { ...keyed, by_offset: { "1.5": true } }),
+  no("Keyed", "a malformed uuid key", { ...keyed, by_uuid: { "not-a-uuid": 1 } }),
   no("Patch", "wrong type in a patch", { count: "3" }),
   no("CamelFields", "snake_case key instead of camelCase", { user_id2: 1, firstName: "f", x: true, kept_as_is: 0 }),
   no("KebabFields", "missing first-name", { "user-id2": 1, x: true }),

@@ -161,6 +161,11 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     { required: "r", nullable: "n", defaulted: 1, custom_default: 2, defaulted_list: ["a", "b"], defaulted_option: null },
   ),
   value("Strict", "known keys only", { a: 1, b: "x" }),
+  value("Keyed", "keys of every kind", {
+    by_id: { "0": "a", "4294967295": "b" },
+    by_offset: { "-12": true },
+    by_uuid: { "00000000-0000-0000-0000-000000000001": 1 },
+  }),
   answered("Patch", "an empty patch", {}, { name: null, count: 0 }),
   answered("Patch", "one field of a patch", { count: 3 }, { name: null, count: 3 }),
   value("Patch", "every field of a patch", { name: "n", count: 1, tags: ["t"] }),

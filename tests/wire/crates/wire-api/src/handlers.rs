@@ -47,6 +47,11 @@ pub async fn echo_strict(body: Body<Strict>) -> Result<Json<Strict>, WireError> 
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/keyed")]
+pub async fn echo_keyed(body: Body<Keyed>) -> Result<Json<Keyed>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/patch")]
 pub async fn echo_patch(body: Body<Patch>) -> Result<Json<Patch>, WireError> {
     Ok(Json(body.0))
@@ -420,6 +425,7 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_containers)
         .endpoint(echo_optionals)
         .endpoint(echo_strict)
+        .endpoint(echo_keyed)
         .endpoint(echo_patch)
         .endpoint(echo_skips)
         .endpoint(echo_renamed)

@@ -27,6 +27,11 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Containers", texts(containers())),
         ("Optionals", texts(optionals())),
         ("Strict", texts(vec![Strict { a: 0, b: None }, Strict { a: 4_000_000_000, b: Some("x".into()) }])),
+        ("Keyed", texts(vec![Keyed {
+            by_id: BTreeMap::from([(0, "zero".into()), (4_000_000_000, "big".into())]),
+            by_offset: BTreeMap::from([(-9_007_199_254_740_993, true), (7, false)]),
+            by_uuid: BTreeMap::from([(uuid(3), 3)]),
+        }])),
         ("Patch", texts(vec![Patch::default(), Patch { name: Some("n".into()), count: 2, tags: vec!["a".into()] }])),
         // A value serde never reads back (`computed`) stays at its default
         // here: serde itself would not give another one back.

@@ -116,6 +116,15 @@ pub struct Strict {
     pub b: Option<String>,
 }
 
+/// Maps whose keys serde_json writes as strings. (Bool keys too, in newer
+/// serde_json; the packaged 1.0.87 refuses to write them.)
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Keyed {
+    pub by_id: BTreeMap<u32, String>,
+    pub by_offset: BTreeMap<i64, bool>,
+    pub by_uuid: BTreeMap<Uuid, u8>,
+}
+
 /// A PATCH body: every field may be left out and reads as its default.
 #[derive(Clone, Debug, Default, PartialEq, Serialize, Deserialize, Api)]
 #[serde(default)]
