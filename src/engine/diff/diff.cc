@@ -306,6 +306,10 @@ bool key_fits(const TypeExpr& written, const TypeExpr& read) {
   if (const auto* r = std::get_if<Primitive>(&read.value); r && *r == Primitive::String) return true;
   if (read.value.index() != written.value.index()) return false;
   if (std::holds_alternative<model::ExternalType>(read.value)) return true;  // Uuid and Uuid
+  // Keys of named types: their own changes are compared where the types are.
+  if (const auto* r = std::get_if<TypeExpr::Named>(&read.value))
+    return r->name == std::get<TypeExpr::Named>(written.value).name;
+  if (!std::holds_alternative<Primitive>(read.value)) return false;
   const Primitive r = std::get<Primitive>(read.value);
   const Primitive w = std::get<Primitive>(written.value);
   if ((r == Primitive::Bool) != (w == Primitive::Bool) || w == Primitive::String) return false;

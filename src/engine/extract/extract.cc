@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/extract/enum_payloads.h"
+#include "engine/extract/map_keys.h"
 #include "engine/extract/lower_endpoints.h"
 #include "engine/extract/lower_types.h"
 #include "engine/extract/modules.h"
@@ -242,6 +243,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   check_collisions(contract, extraction.diagnostics);
   check_ts_names(contract, extraction.diagnostics);
   check_enum_payloads(contract, extraction.diagnostics);
+  check_map_keys(contract, extraction.diagnostics);
   return extraction;
 }
 

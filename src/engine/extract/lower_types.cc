@@ -60,7 +60,9 @@ bool is_wide_int(model::Primitive p) {
 
 /// Whether serde_json can write `expr` as a map key: it writes strings,
 /// integers, bools and uuids as JSON strings and reads them back from there.
+/// A named key is checked once the contract is whole (map_keys.h).
 bool is_map_key(const TypeExpr& expr) {
+  if (std::holds_alternative<TypeExpr::Named>(expr.value)) return true;
   if (const auto* e = std::get_if<model::ExternalType>(&expr.value)) return *e == model::ExternalType::Uuid;
   const auto* p = std::get_if<model::Primitive>(&expr.value);
   return p && *p != model::Primitive::F32 && *p != model::Primitive::F64;
@@ -197,7 +199,9 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
     if (!key) return std::nullopt;
     if (!is_map_key(*key)) {
       diagnostics.push_back(model::Diagnostic::error(
-          "invalid-map-key", "API map keys must be String, an integer, bool or Uuid (serde_json writes them as strings)",
+          "invalid-map-key",
+          "API map keys must be String, an integer, bool, Uuid, a newtype over one of them or an enum of unit "
+          "variants (serde_json writes them as strings)",
           span_of(file, args[0])));
       return std::nullopt;
     }

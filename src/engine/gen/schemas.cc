@@ -84,14 +84,45 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                     ty.value);
 }
 
+namespace {
+
+/// `text` matched literally inside a JavaScript regular expression literal.
+std::string regex_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}/").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 Expr TsLowering::key_schema(const model::TypeExpr& key) const {
   // serde_json writes a non-string key as a string and reads it back only in
   // the form it writes: an integer without sign or leading zeros (a minus
   // for signed types), "true" or "false".
-  auto pattern = [&](std::string_view regex) {
+  auto pattern = [&](const std::string& regex) {
     return Expr::raw(fmt::format("{}.check({}(/{}/))", schema_member("String"), schema_member("isPattern"), regex));
   };
   if (std::holds_alternative<model::ExternalType>(key.value)) return uuid_schema();
+  if (const auto* named = std::get_if<model::TypeExpr::Named>(&key.value)) {
+    for (const model::TypeDecl& decl : contract_.types) {
+      if (decl.id != named->id) continue;
+      if (const auto* newtype = std::get_if<model::TypeShape::Newtype>(&decl.shape.value))
+        return key_schema(newtype->inner);
+      if (const auto* en = std::get_if<model::TypeShape::Enum>(&decl.shape.value)) {
+        // A unit variant's key: every name serde writes or reads for it.
+        std::vector<std::string> names;
+        for (const model::EnumVariant& variant : en->variants) {
+          names.push_back(regex_escaped(variant.wire_name));
+          if (variant.de_name) names.push_back(regex_escaped(*variant.de_name));
+          for (const std::string& alias : variant.aliases) names.push_back(regex_escaped(alias));
+        }
+        return pattern("^(?:" + joined(names, "|") + ")$");
+      }
+    }
+  }
   const auto* p = std::get_if<model::Primitive>(&key.value);
   if (p == nullptr || *p == model::Primitive::String) return Expr::raw(schema_member("String"));
   if (*p == model::Primitive::Bool) return pattern("^(?:true|false)$");

@@ -159,6 +159,8 @@ const Case kCases[] = {
     // Map keys travel as strings; the server must read every key sent.
     {"RequestMapKeyNarrowed", "pub named: HashMap<String, Shape>", "pub named: HashMap<u32, Shape>",
      {"type-changed request breaking"}},
+    {"RequestMapKeyBecameAnEnum", "pub named: HashMap<String, Shape>", "pub named: HashMap<Size, Shape>",
+     {"type-changed request breaking"}},
     {"RequestEnumVariantAdded", "Square { side: f64 } }", "Square { side: f64 }, Dot }", {}},
     {"RequestEnumVariantFieldAdded", "Circle { radius: f64 }", "Circle { radius: f64, fill: String }",
      {"field-added-required request breaking"}},

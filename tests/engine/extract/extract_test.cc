@@ -51,6 +51,25 @@ TEST(Extract, KeepsOnlyWhatEndpointsReach) {
   EXPECT_EQ(r.extraction.contract.endpoints.at(0).route, "/x");
 }
 
+TEST(Extract, NamedMapKeysMustBeWrittenAsStrings) {
+  const std::string types =
+      "#[derive(Api)] pub struct Id(u32);\n"
+      "#[derive(Api)] pub enum Role { Admin, Member }\n"
+      "#[derive(Api)] pub enum Shape { Dot, Line(u8) }\n"
+      "#[derive(Api)] pub struct Point { pub x: u8 }\n";
+  auto with_field = [&](const std::string& field) {
+    return run({{"src/lib.rs", std::string(kRouter) + types + "#[derive(Api)] pub struct Holder { pub m: " + field +
+                                   " }\n#[api(get, \"/x\")] pub async fn get() -> Json<Holder> { todo!() }\n"}});
+  };
+  for (const std::string ok : {"HashMap<Id, u8>", "BTreeMap<Role, Vec<u8>>"}) {
+    EXPECT_THAT(with_field(ok).codes, IsEmpty()) << ok;
+  }
+  for (const std::string refused : {"HashMap<Shape, u8>", "HashMap<Point, u8>", "Vec<HashMap<Point, u8>>"}) {
+    Outcome r = with_field(refused);
+    EXPECT_THAT(r.codes, ElementsAre("invalid-map-key")) << refused;
+  }
+}
+
 TEST(Extract, DeepTypeNestingIsReportedNotFatal) {
   std::string deep = "u8";
   for (int i = 0; i < 5000; ++i) deep = "Vec<" + deep + ">";

@@ -67,11 +67,10 @@ TEST(LowerTypeTest, FieldTypes) {
       {"HashMap<u64, String>", "Map(U64,String)", {}},
       {"BTreeMap<bool, u8>", "Map(Bool,U8)", {}},
       {"HashMap<f64, String>", "",
-       {"error[invalid-map-key] API map keys must be String, an integer, bool or Uuid (serde_json writes them as "
-        "strings)"}},
-      {"HashMap<UserId, String>", "",
-       {"error[invalid-map-key] API map keys must be String, an integer, bool or Uuid (serde_json writes them as "
-        "strings)"}},
+       {"error[invalid-map-key] API map keys must be String, an integer, bool, Uuid, a newtype over one of them or an "
+        "enum of unit variants (serde_json writes them as strings)"}},
+      // A named key is checked once the whole contract is known.
+      {"HashMap<UserId, String>", "Map(Named(UserId),String)", {}},
       // serde writes sets and the other sequences as arrays.
       {"VecDeque<u8>", "List(U8)", {}},
       {"std::collections::HashSet<u8>", "List(U8)", {}},

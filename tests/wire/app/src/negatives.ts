@@ -30,7 +30,7 @@ const externals = {
   maybe_extra: null,
 }
 const optionals = { required: "r", nullable: null }
-const keyed = { by_id: {}, by_offset: {}, by_uuid: {} }
+const keyed = { by_id: {}, by_offset: {}, by_uuid: {}, by_role: {}, by_user: {} }
 const without = (object: Record<string, unknown>, key: string) =>
   Object.fromEntries(Object.entries(object).filter(([k]) => k !== key))
 const tupleFields = { pair: [0, ""], unit: null, pairs: [], point: [0, 0], nothing: [], marker: null }
@@ -60,6 +60,8 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Keyed", "a negative unsigned key", { ...keyed, by_id: { "-1": "a" } }),
   no("Keyed", "a fraction for an integer key", { ...keyed, by_offset: { "1.5": true } }),
   no("Keyed", "a malformed uuid key", { ...keyed, by_uuid: { "not-a-uuid": 1 } }),
+  no("Keyed", "a Rust variant name for a renamed enum key", { ...keyed, by_role: { SuperUser: 1 } }),
+  no("Keyed", "a malformed key of a uuid newtype", { ...keyed, by_user: { x: 1 } }),
   no("Patch", "wrong type in a patch", { count: "3" }),
   no("CamelFields", "snake_case key instead of camelCase", { user_id2: 1, firstName: "f", x: true, kept_as_is: 0 }),
   no("KebabFields", "missing first-name", { "user-id2": 1, x: true }),

@@ -165,6 +165,8 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     by_id: { "0": "a", "4294967295": "b" },
     by_offset: { "-12": true },
     by_uuid: { "00000000-0000-0000-0000-000000000001": 1 },
+    by_role: { read_only: 2 },
+    by_user: { "00000000-0000-0000-0000-000000000002": 3 },
   }),
   answered("Patch", "an empty patch", {}, { name: null, count: 0 }),
   answered("Patch", "one field of a patch", { count: 3 }, { name: null, count: 3 }),

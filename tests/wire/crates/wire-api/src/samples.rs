@@ -31,6 +31,8 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
             by_id: BTreeMap::from([(0, "zero".into()), (4_000_000_000, "big".into())]),
             by_offset: BTreeMap::from([(-9_007_199_254_740_993, true), (7, false)]),
             by_uuid: BTreeMap::from([(uuid(3), 3)]),
+            by_role: HashMap::from([(Role::SuperUser, 1)]),
+            by_user: HashMap::from([(UserId(uuid(4)), 4)]),
         }])),
         ("Patch", texts(vec![Patch::default(), Patch { name: Some("n".into()), count: 2, tags: vec!["a".into()] }])),
         // A value serde never reads back (`computed`) stays at its default

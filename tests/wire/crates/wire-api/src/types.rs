@@ -44,7 +44,7 @@ pub struct Measure {
 }
 
 /// A tuple newtype: its JSON is the inner value.
-#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[derive(Clone, Debug, PartialEq, Eq, Hash, Serialize, Deserialize, Api)]
 pub struct UserId(pub Uuid);
 
 /// A transparent struct: its JSON is the one field's value.
@@ -123,6 +123,8 @@ pub struct Keyed {
     pub by_id: BTreeMap<u32, String>,
     pub by_offset: BTreeMap<i64, bool>,
     pub by_uuid: BTreeMap<Uuid, u8>,
+    pub by_role: HashMap<Role, u8>,
+    pub by_user: HashMap<UserId, u8>,
 }
 
 /// A PATCH body: every field may be left out and reads as its default.
@@ -482,7 +484,7 @@ pub enum RawVariant {
 
 /// A unit-only enum without a tag: serde writes each variant as a bare
 /// string.
-#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[derive(Clone, Debug, PartialEq, Eq, Hash, Serialize, Deserialize, Api)]
 #[serde(rename_all = "snake_case")]
 pub enum Role {
     Admin,
