@@ -34,7 +34,7 @@ Outcome status_of(base::Result<bool, std::string> driver) {
 Outcome run_lsp(const std::optional<std::string>& rust_analyzer) {
   auto served = ls::run_stdio(ls::ServerOptions{rust_analyzer});
   if (!served) return base::err(std::move(served).error());
-  return 0;
+  return served.value();
 }
 
 Outcome dispatch(const Cli& cli, engine::Session& session) {

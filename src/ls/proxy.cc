@@ -70,7 +70,7 @@ json watcher_registration(bool with_child) {
 /// The end of a stream that lost its framing: the reason goes to standard
 /// error (the editor's window cannot be trusted to show it any more) and the
 /// run fails.
-base::Result<base::Unit, std::string> broken_stream(const std::string& why) {
+base::Result<int, std::string> broken_stream(const std::string& why) {
   std::cerr << "vantrel-ls: " << why << "; closing the connection" << std::endl;
   return base::err(std::string("the editor's message stream broke off"));
 }
@@ -87,7 +87,7 @@ json own_diagnostic_json(const model::Diagnostic& d, const IndexedText& text, bo
 
 }  // namespace
 
-base::Result<base::Unit, std::string> run_stdio(const ServerOptions& options) {
+base::Result<int, std::string> run_stdio(const ServerOptions& options) {
   // A write to a child or an editor that is gone must come back as an error,
   // not end the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -98,43 +98,83 @@ base::Result<base::Unit, std::string> run_stdio(const ServerOptions& options) {
   return result;
 }
 
-base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options) {
-  // 1. The first message must be the initialize request; frames that are
-  // not messages at all are answered and skipped.
+namespace {
+
+/// The initialize request the server goes on with, its params read.
+struct Handshake {
   json request;
+  InitializeParams params;
+  std::filesystem::path root;
+};
+
+/// Waits for an initialize request the server can work with; the error side
+/// is how the run ends without one. Every request before it is answered, so
+/// that the editor never waits on one: -32002, or -32602 for an initialize
+/// whose params do not read (the editor may try again). Notifications and
+/// stray answers are dropped, except "exit", which ends the run with status
+/// 1, as the server was never shut down.
+base::Result<Handshake, base::Result<int, std::string>> await_initialize(Transport& editor, Inbox& inbox) {
+  using Ending = base::Result<int, std::string>;
+  auto failed = [](const char* why) { return base::err(Ending(base::err(std::string(why)))); };
   for (;;) {
     std::optional<Event> event = inbox.recv();
-    if (!event) return base::err(std::string("the editor connection closed before initialize"));
+    if (!event) return failed("the editor connection closed before initialize");
     if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
       editor.send(error_response(bad->id, bad->code, bad->message));
       continue;
     }
     if (auto* closed = std::get_if<EditorClosed>(&*event)) {
-      if (closed->failure) return broken_stream(*closed->failure);
-      return base::err(std::string("the editor closed the connection before initialize"));
+      if (closed->failure) return base::err(broken_stream(*closed->failure));
+      return failed("the editor closed the connection before initialize");
     }
-    if (auto* message = std::get_if<EditorMessage>(&*event)) {
-      request = std::move(message->message);
-      break;
+    auto* message = std::get_if<EditorMessage>(&*event);
+    if (!message) continue;
+    json& request = message->message;
+    if (!request.contains("method")) continue;  // an answer to a request never made
+    std::string method = method_of(request);
+    if (!request.contains("id")) {
+      if (method == "exit") return base::err(Ending(1));
+      continue;
     }
+    const json& id = request["id"];
+    if (method != "initialize") {
+      editor.send(error_response(id, -32002, fmt::format("server not initialized: `{}` before `initialize`", method)));
+      continue;
+    }
+    auto params = parse_params<InitializeParams>(params_of(request));
+    if (!params) {
+      editor.send(error_response(id, -32602, fmt::format("invalid initialize params: {}", params.error())));
+      continue;
+    }
+    std::optional<std::filesystem::path> root;
+    if (params->root_uri) root = uri_to_path(*params->root_uri);
+    if (!root) {
+      editor.send(error_response(id, -32602, "invalid initialize params: no `file:` workspace root (rootUri)"));
+      continue;
+    }
+    return Handshake{std::move(request), std::move(*params), std::move(*root)};
   }
-  if (method_of(request) != "initialize" || !request.contains("id"))
-    return base::err(fmt::format("expected an initialize request first, got `{}`", method_of(request)));
+}
+
+}  // namespace
+
+base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options) {
+  // 1. The first usable message must be the initialize request.
+  auto handshake = await_initialize(editor, inbox);
+  if (!handshake) return std::move(handshake).error();
+  json request = std::move(handshake->request);
   const json init_params = params_of(request);
-  auto params = parse_params<InitializeParams>(init_params);
-  if (!params) return base::err(fmt::format("invalid initialize params: {}", params.error()));
-  std::optional<std::filesystem::path> root;
-  if (params->root_uri) root = uri_to_path(*params->root_uri);
-  if (!root) return base::err(std::string("initialize params carry no workspace root"));
+  const InitializeParams& params = handshake->params;
+  const std::filesystem::path& root = handshake->root;
 
   // 4. rust-analyzer, unless switched off or missing.
   std::unique_ptr<RaChild> ra;
   std::optional<std::string> spawn_failure;
   const char* env = std::getenv("VANTREL_RUST_ANALYZER");
-  bool off = (env && std::string_view(env) == "off") || params->rust_analyzer_off;
+  bool off = (env && std::string_view(env) == "off") || params.rust_analyzer_off;
   if (!off) {
     if (auto binary = resolve_binary(options.rust_analyzer)) {
-      auto child = RaChild::spawn(*binary, *root, init_params, inbox, 1);
+      auto child = RaChild::spawn(*binary, root, init_params, inbox, 1);
       if (child) ra = std::move(child).value();
       else spawn_failure = std::move(child).error();
     }
@@ -149,7 +189,7 @@ base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const
     const json::json_pointer encoding("/capabilities/positionEncoding");
     utf16 = !(result.is_object() && result.contains(encoding) && result.at(encoding) == "utf-8");
   } else {
-    utf16 = degraded_uses_utf16(*params);
+    utf16 = degraded_uses_utf16(params);
     result = degraded_initialize_result(utf16);
   }
   editor.send(response(request["id"], result));
@@ -170,11 +210,11 @@ base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const
   inbox.put_back(std::move(early));
 
   // 8. File watchers, when the editor can register them at run time.
-  if (params->watched_files_dynamic) editor.send(watcher_registration(ra != nullptr));
+  if (params.watched_files_dynamic) editor.send(watcher_registration(ra != nullptr));
 
   // 9./10. Without a hub the server runs on, without plugin features.
-  std::unique_ptr<PluginHub> hub = PluginHub::start(*root, inbox.sender());
-  Proxy proxy(editor, inbox, State(*root, utf16), init_params, std::move(ra), std::move(hub));
+  std::unique_ptr<PluginHub> hub = PluginHub::start(root, inbox.sender());
+  Proxy proxy(editor, inbox, State(root, utf16), init_params, std::move(ra), std::move(hub));
   if (spawn_failure)
     proxy.show_message(1, fmt::format("vantrel: failed to start rust-analyzer ({}); running degraded", *spawn_failure));
   proxy.refresh();
@@ -186,17 +226,17 @@ Proxy::Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std
     : editor_(editor), inbox_(inbox), state_(std::move(state)), init_params_(std::move(init_params)), ra_(std::move(ra)),
       hub_(std::move(hub)), next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
 
-base::Result<base::Unit, std::string> Proxy::main_loop() {
+base::Result<int, std::string> Proxy::main_loop() {
   for (;;) {
     std::optional<Event> event = inbox_.recv();
-    if (!event) return base::Unit{};
+    if (!event) return 0;
     if (auto* message = std::get_if<EditorMessage>(&*event)) {
-      if (on_editor_message(message->message)) return base::Unit{};
+      if (on_editor_message(message->message)) return 0;
     } else if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
       editor_.send(error_response(bad->id, bad->code, bad->message));
     } else if (auto* closed = std::get_if<EditorClosed>(&*event)) {
       if (closed->failure) return broken_stream(*closed->failure);
-      return base::Unit{};
+      return 0;
     } else if (auto* ra_message = std::get_if<RaMessage>(&*event)) {
       if (ra_ && ra_message->child == ra_->serial()) {
         try {

@@ -31,11 +31,13 @@ struct ServerOptions {
 };
 
 /// Serves the editor on standard input/output until it says "exit" or closes
-/// the connection. The failure is a text for the command line to print.
-base::Result<base::Unit, std::string> run_stdio(const ServerOptions& options);
+/// the connection. The value is the exit status: 0 after "exit" or a clean
+/// end of input, 1 for an "exit" before "initialize". The failure is a text
+/// for the command line to print.
+base::Result<int, std::string> run_stdio(const ServerOptions& options);
 
 /// Serves one editor connection whose messages arrive in `inbox`.
-base::Result<base::Unit, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options);
+base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const ServerOptions& options);
 
 /// An editor request the proxy forwarded and not yet saw answered.
 struct Pending {
@@ -55,9 +57,9 @@ class Proxy {
   Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra,
         std::unique_ptr<PluginHub> hub = nullptr);
 
-  /// Handles events until the editor says "exit" or goes away. The failure is
-  /// a broken editor stream.
-  base::Result<base::Unit, std::string> main_loop();
+  /// Handles events until the editor says "exit" or goes away; the exit
+  /// status (see run_stdio). The failure is a broken editor stream.
+  base::Result<int, std::string> main_loop();
 
   /// Handles one editor message; true when it was "exit".
   bool on_editor_message(const json& message);
