@@ -231,7 +231,9 @@ base::Result<int, std::string> Proxy::main_loop() {
     std::optional<Event> event = inbox_.recv();
     if (!event) return 0;
     if (auto* message = std::get_if<EditorMessage>(&*event)) {
-      if (on_editor_message(message->message)) return 0;
+      // "exit" without "shutdown" first means the editor gave up on the
+      // server rather than closing it; the status tells its supervisor.
+      if (on_editor_message(message->message)) return shutting_down_ ? 0 : 1;
     } else if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
       editor_.send(error_response(bad->id, bad->code, bad->message));
     } else if (auto* closed = std::get_if<EditorClosed>(&*event)) {
@@ -369,6 +371,13 @@ void Proxy::apply_rust_complement(const json& edit, const std::vector<std::strin
 bool Proxy::on_editor_message(const json& message) {
   if (message.contains("method")) {
     if (message.contains("id")) {
+      if (shutting_down_) {
+        // After "shutdown" only "exit" means anything; the editor still
+        // gets an answer, so that it never waits on a dead request.
+        editor_.send(error_response(message["id"], -32600,
+                                    fmt::format("Invalid Request: `{}` after shutdown", method_of(message))));
+        return false;
+      }
       on_editor_request(message);
       return false;
     }
@@ -376,6 +385,7 @@ bool Proxy::on_editor_message(const json& message) {
       write_ra(message);
       return true;
     }
+    if (shutting_down_) return false;
     try {
       on_editor_notification(message);
     } catch (const std::exception& e) {

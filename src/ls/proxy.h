@@ -31,9 +31,9 @@ struct ServerOptions {
 };
 
 /// Serves the editor on standard input/output until it says "exit" or closes
-/// the connection. The value is the exit status: 0 after "exit" or a clean
-/// end of input, 1 for an "exit" before "initialize". The failure is a text
-/// for the command line to print.
+/// the connection. The value is the exit status: 0 after "shutdown" and
+/// "exit" or a clean end of input, 1 for an "exit" without "shutdown". The
+/// failure is a text for the command line to print.
 base::Result<int, std::string> run_stdio(const ServerOptions& options);
 
 /// Serves one editor connection whose messages arrive in `inbox`.

@@ -89,7 +89,7 @@ TEST(HubSession, APluginServesPropertyPlacesUntilTheServerExits) {
   EXPECT_EQ(app_edits, json::array({{{"range", place["range"]}, {"newText", "fullName"}}}));
 
   EXPECT_TRUE(fs::exists(announcement));
-  session.send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  session.send_shutdown_and_exit();
   EXPECT_EQ(session.finish(), 0);
   EXPECT_FALSE(fs::exists(announcement));
   EXPECT_TRUE(plugin.closed_silently());

@@ -69,6 +69,13 @@ class LspSession {
     }
   }
 
+  /// Ends the session as an editor does: "shutdown", then "exit" (an exit
+  /// alone ends with status 1).
+  void send_shutdown_and_exit() {
+    send({{"jsonrpc", "2.0"}, {"id", "bye"}, {"method", "shutdown"}});
+    send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  }
+
   /// Closes the input, reads the rest of the output, and waits for the exit.
   int finish(std::vector<json>* rest = nullptr) {
     close_input();

@@ -5,8 +5,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "lsp_session.h"
 #include "ls/convert.h"
@@ -131,13 +133,23 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   auto shutdown = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
   ASSERT_TRUE(shutdown);
   EXPECT_EQ((*shutdown)["result"], nullptr);
-  // Requests still reach the child after shutdown; once this one is
-  // answered, the child has seen everything before it.
+  // After shutdown the proxy answers requests itself and forwards nothing.
   session->send({{"jsonrpc", "2.0"},
                  {"id", 4},
                  {"method", "textDocument/hover"},
                  {"params", {{"textDocument", {{"uri", handlers}}}, {"position", {{"line", 0}, {"character", 0}}}}}});
-  ASSERT_TRUE(session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 4; }));
+  auto refused = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 4; });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["error"]["code"], -32600);
+  // "exit" kills the child, so it waits until the child logged the proxy's
+  // own shutdown (bounded, so a lost message fails below instead of hanging).
+  auto child_saw_shutdown = [&] {
+    // Read as text: the child may be in the middle of writing a line.
+    std::ifstream in(log_);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find(R"("method":"shutdown")") != std::string::npos;
+  };
+  for (int i = 0; i < 1000 && !child_saw_shutdown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
   EXPECT_EQ(session->finish(), 0);
 
@@ -231,7 +243,7 @@ TEST_F(ProxyTest, ExtendsTheChildsHoverReferencesAndRenameWithTheContract) {
   auto untouched = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 5; });
   ASSERT_TRUE(untouched);
   EXPECT_EQ((*untouched)["result"], json::array({known}));
-  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  session->send_shutdown_and_exit();
   EXPECT_EQ(session->finish(), 0);
 }
 
@@ -249,7 +261,7 @@ TEST_F(ProxyTest, APlainTextHoverGetsTheContractInPlainText) {
                   {"value",
                    "standin hover\n\n---\n\nGET /users/{id}\n\napi::handlers::get_user\n\nFetches one user.\n\nErrors: "
                    "NotFound (404), Forbidden (403)\n\nTypeScript: users.getUser — 3 usage(s)"}}));
-  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  session->send_shutdown_and_exit();
   EXPECT_EQ(session->finish(), 0);
 }
 
@@ -277,7 +289,7 @@ TEST_F(ProxyTest, ACrashLoopEndsInDegradedModeWithAnswersForWhatWasInFlight) {
   auto completion = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 3; });
   ASSERT_TRUE(completion);
   EXPECT_EQ((*completion)["error"]["code"], -32601);
-  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  session->send_shutdown_and_exit();
   EXPECT_EQ(session->finish(), 0);
 }
 
@@ -307,7 +319,7 @@ TEST_F(ProxyTest, ACrashAfterTheGuardRespawnsAndReplaysOpenRustDocuments) {
   auto hover = session->next_matching([](const json& m) { return m.contains("id") && m["id"] == 9; });
   ASSERT_TRUE(hover);
   EXPECT_EQ((*hover)["result"]["contents"]["value"], "standin hover");
-  session->send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  session->send_shutdown_and_exit();
   EXPECT_EQ(session->finish(), 0);
 
   std::vector<json> received = standin_log();

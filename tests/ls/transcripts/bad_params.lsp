@@ -1,5 +1,6 @@
 # Requests whose params do not read are answered -32602 and the session goes
 # on; notifications with unreadable params or non-file URIs change nothing.
+# The exit comes without a shutdown, so the status is 1.
 -> {"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"${ROOT_URI}","capabilities":{}}}
 <- {"jsonrpc":"2.0","id":1,"result":{"capabilities":{"positionEncoding":"utf-16","textDocumentSync":1,"hoverProvider":true,"definitionProvider":true,"referencesProvider":true,"renameProvider":{"prepareProvider":true}},"serverInfo":{"name":"vantrel-ls","version":"0.0.11"}}}
 -> {"jsonrpc":"2.0","method":"initialized","params":{}}
@@ -12,4 +13,4 @@
 -> {"jsonrpc":"2.0","id":4,"method":"textDocument/hover","params":{"textDocument":{"uri":"${ROOT_URI}/a.rs"},"position":{"line":0,"character":0}}}
 <- {"jsonrpc":"2.0","id":4,"result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
-status 0
+status 1

@@ -7,5 +7,7 @@
 <- {"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"${ROOT_URI}/vantrel.toml","diagnostics":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":11}},"severity":1,"code":"invalid-config","source":"vantrel","message":"each [[package]] needs `cargo = \"...\"` and `ts = \"...\"`"}]}}
 -> {"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"${ROOT_URI}/vantrel.toml","version":2},"contentChanges":[{"text":"[[package]]\ncargo = \"api\"\nts = \"@demo/api\"\n"}]}}
 <- {"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"${ROOT_URI}/vantrel.toml","diagnostics":[]}}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

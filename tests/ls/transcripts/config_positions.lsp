@@ -13,4 +13,6 @@ workspace tests/fixtures/ls-xlang
 <- {"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"**GET /users/{id}**\n\n`api::handlers::get_user`\n\nFetches one user.\n\nErrors: NotFound (404), Forbidden (403)\n\nTypeScript: `users.getUser` — 3 usage(s)"},"range":{"end":{"character":21,"line":34},"start":{"character":13,"line":34}}}}
 -> {"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"${ROOT_URI}/vantrel.toml","version":2},"contentChanges":[{"text":"[[package]]\ncargo = \"web\"\nts = \"@demo/api\"\n"}]}}
 <- {"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[{"code":"unknown-package","message":"package `web` is not a member of this workspace","range":{"end":{"character":13,"line":1},"start":{"character":8,"line":1}},"severity":1,"source":"vantrel"}],"uri":"${ROOT_URI}/vantrel.toml"}}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}

@@ -13,5 +13,7 @@
 <- {"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs","diagnostics":[{"range":{"start":{"line":6,"character":37},"end":{"line":6,"character":55}},"severity":1,"code":"invalid-api-item","source":"vantrel","message":"#[api] endpoint parameters must use simple identifiers with Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors"}]}}
 -> {"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"}}}
 <- {"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs","diagnostics":[]}}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

@@ -12,5 +12,7 @@
 <- {"jsonrpc":"2.0","id":17,"error":{"code":-32600,"message":"Invalid Request: a request without a method"}}
 -> {"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"${ROOT_URI}/a.rs"},"position":{"line":0,"character":0}}}
 <- {"jsonrpc":"2.0","id":2,"result":null}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

@@ -20,5 +20,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":6,"jsonrpc":"2.0","result":[{"range":{"end":{"character":20,"line":19},"start":{"character":13,"line":19}},"uri":"${ROOT_URI}/target/vantrel/packages/%40demo/api/endpoints/users.ts"}]}
 -> {"jsonrpc":"2.0","id":7,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":0,"character":0}}}
 <- {"id":7,"jsonrpc":"2.0","result":null}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

@@ -40,5 +40,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":15,"jsonrpc":"2.0","result":null}
 -> {"jsonrpc":"2.0","id":16,"method":"textDocument/hover","params":{"textDocument":{"uri":"${ROOT_URI}/app/src/main.ts"},"position":{"line":3,"character":10}}}
 <- {"id":16,"jsonrpc":"2.0","result":null}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

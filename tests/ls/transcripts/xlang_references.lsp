@@ -14,5 +14,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":3,"jsonrpc":"2.0","result":[{"range":{"end":{"character":15,"line":2},"start":{"character":11,"line":2}},"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},{"range":{"end":{"character":18,"line":1},"start":{"character":14,"line":1}},"uri":"${ROOT_URI}/app/src/main.ts"},{"range":{"end":{"character":29,"line":4},"start":{"character":25,"line":4}},"uri":"${ROOT_URI}/app/src/main.ts"}]}
 -> {"jsonrpc":"2.0","id":4,"method":"textDocument/references","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":0,"character":0}}}
 <- {"id":4,"jsonrpc":"2.0","result":null}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

@@ -39,5 +39,7 @@ stderr vantrel-ls: semantic TypeScript property lookup unavailable: no TypeScrip
 <- {"id":11,"jsonrpc":"2.0","result":null}
 -> {"jsonrpc":"2.0","id":12,"method":"textDocument/rename","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":34,"character":15},"newName":"fetch-user"}}
 <- {"error":{"code":-32602,"message":"`fetch-user` is not a valid identifier"},"id":12,"jsonrpc":"2.0"}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

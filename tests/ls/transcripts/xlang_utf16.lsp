@@ -10,5 +10,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"**Member**\n\nTag: `Member`"},"range":{"end":{"character":18,"line":13},"start":{"character":12,"line":13}}}}
 -> {"jsonrpc":"2.0","id":3,"method":"textDocument/hover","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":13,"character":11}}}
 <- {"id":3,"jsonrpc":"2.0","result":null}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0

@@ -15,5 +15,7 @@ workspace tests/fixtures/ls-xlang
 <- {"id":4,"jsonrpc":"2.0","result":{"range":{"end":{"character":21,"line":34},"start":{"character":13,"line":34}},"uri":"${ROOT_URI}/crates/api/src/handlers.rs"}}
 -> {"jsonrpc":"2.0","id":5,"method":"textDocument/references","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":34,"character":15}}}
 <- {"id":5,"jsonrpc":"2.0","result":[{"range":{"end":{"character":21,"line":34},"start":{"character":13,"line":34}},"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},{"range":{"end":{"character":45,"line":4},"start":{"character":37,"line":4}},"uri":"${ROOT_URI}/crates/api/src/lib.rs"},{"range":{"end":{"character":35,"line":40},"start":{"character":27,"line":40}},"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},{"range":{"end":{"character":16,"line":0},"start":{"character":9,"line":0}},"uri":"${ROOT_URI}/app/src/main.ts"},{"range":{"end":{"character":40,"line":3},"start":{"character":33,"line":3}},"uri":"${ROOT_URI}/app/src/main.ts"},{"range":{"end":{"character":53,"line":4},"start":{"character":46,"line":4}},"uri":"${ROOT_URI}/app/src/main.ts"}]}
+-> {"jsonrpc":"2.0","id":"bye","method":"shutdown"}
+<- {"jsonrpc":"2.0","id":"bye","result":null}
 -> {"jsonrpc":"2.0","method":"exit"}
 status 0
