@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ls/edited_text.h"
+
 namespace vantrel::ls {
 
 namespace {
@@ -37,21 +39,18 @@ json append_hover_markdown(json result, const std::string& markdown) {
 
 std::optional<std::string> apply_content_changes(const State& state, const std::filesystem::path& path,
                                                  const std::vector<ContentChange>& changes) {
-  std::optional<std::string> text = state.read_text(path);
+  std::optional<EditedText> edited;
+  if (std::optional<std::string> text = state.read_text(path)) edited.emplace(std::move(*text), state.utf16());
   for (const ContentChange& change : changes) {
     if (!change.range) {
-      text = change.text;
+      edited.emplace(change.text, state.utf16());
       continue;
     }
-    if (!text) return std::nullopt;
-    uint32_t size = static_cast<uint32_t>(std::min<size_t>(text->size(), UINT32_MAX));
-    uint32_t start = offset_at(*text, change.range->start.line, change.range->start.character, state.utf16());
-    uint32_t end = offset_at(*text, change.range->end.line, change.range->end.character, state.utf16());
-    start = std::min(start, size);
-    end = std::min(std::max(end, start), size);
-    text->replace(start, end - start, change.text);
+    if (!edited) return std::nullopt;
+    edited->replace(*change.range, change.text);
   }
-  return text;
+  if (!edited) return std::nullopt;
+  return std::move(*edited).take();
 }
 
 void merge_workspace_edits(json& target, const json& extra) {
