@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -48,10 +47,16 @@ std::string errno_text() { return std::error_code(errno, std::generic_category()
 std::optional<std::string> random_token() {
   unsigned char bytes[16];
   if (!fill_random(bytes, sizeof bytes)) return std::nullopt;
-  uint64_t first = 0, second = 0;
-  std::memcpy(&first, bytes, 8);
-  std::memcpy(&second, bytes + 8, 8);
-  return fmt::format("{:x}{:x}", first, second);
+  // Two digits per byte, zero included: a client may check the token's form,
+  // so its length never depends on the draw.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  token.reserve(2 * sizeof bytes);
+  for (unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 15];
+  }
+  return token;
 }
 
 std::string announcement_text(int64_t pid, uint16_t port, const std::string& token) {

@@ -14,8 +14,8 @@
 
 namespace vantrel::ls {
 
-/// 1 to 32 lower-case hexadecimal digits: two random 64-bit values, each
-/// written without leading zeros. Nothing when the random source fails.
+/// Exactly 32 lower-case hexadecimal digits: 16 bytes from the operating
+/// system's random source. Nothing when that source fails.
 std::optional<std::string> random_token();
 
 /// The compact JSON of the announcement: {"pid","port","token","version"},

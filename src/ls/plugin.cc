@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,6 +60,7 @@ struct Session {
 /// What the hub, the accept thread and the session threads share.
 struct Shared {
   std::string token;
+  HubLimits limits;
 
   std::mutex snapshot_mutex;
   std::optional<std::string> snapshot;
@@ -120,13 +124,19 @@ void close_socket(Shared& shared, int fd) {
 }
 
 /// Reads "\n"-terminated lines through an 8192-byte buffer, refusing a line
-/// longer than the limit instead of growing without bound.
+/// longer than the limit instead of growing without bound. It never reads
+/// more than the limit allows (the longest line and its "\n"), so a limit of
+/// a few kilobytes bounds what a stranger can make the server read.
 class LineReader {
  public:
   LineReader(int fd, size_t limit) : fd_(fd), limit_(limit) {}
 
+  void set_limit(size_t limit) { limit_ = limit; }
+  /// A time after which waiting for input fails; nothing to wait forever.
+  void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
+
   /// The next line without its "\n"; nothing at the end of input, on a read
-  /// error, or when a line grows past the limit.
+  /// error, past the deadline, or when a line grows past the limit.
   std::optional<std::string> next() {
     for (;;) {
       size_t newline = buffer_.find('\n', scanned_);
@@ -138,8 +148,10 @@ class LineReader {
       }
       scanned_ = buffer_.size();
       if (buffer_.size() > limit_) return std::nullopt;
+      if (!wait_for_input()) return std::nullopt;
       char chunk[8192];
-      ssize_t got = ::read(fd_, chunk, sizeof chunk);
+      size_t room = std::min(sizeof chunk, limit_ + 1 - buffer_.size());
+      ssize_t got = ::read(fd_, chunk, room);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return std::nullopt;
       buffer_.append(chunk, static_cast<size_t>(got));
@@ -147,8 +159,22 @@ class LineReader {
   }
 
  private:
+  /// Whether input (or its end) arrived before the deadline.
+  bool wait_for_input() const {
+    if (!deadline_) return true;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd wanted{fd_, POLLIN, 0};
+      int ready = ::poll(&wanted, 1, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return false;
+    }
+  }
+
   int fd_;
   size_t limit_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::string buffer_;
   size_t scanned_ = 0;  ///< bytes of buffer_ known to hold no "\n"
 };
@@ -187,13 +213,20 @@ void deliver_reply(Session& session, uint64_t id, const json& message) {
 /// The body of a session thread: the hello, then replies and rename events
 /// until the connection ends.
 void serve_plugin(int fd, std::shared_ptr<Shared> shared, base::Sender<Event> events) {
-  LineReader reader(fd, kMaxPluginLine);
+  // Until the hello shows the token, the peer may be any local program: it
+  // gets a few kilobytes and a few seconds to say it, then the connection
+  // closes.
+  LineReader reader(fd, std::max<size_t>(shared->limits.hello_bytes, 1) - 1);
+  reader.set_deadline(std::chrono::steady_clock::now() + shared->limits.hello_time);
   std::optional<std::string> first = reader.next();
   json hello = first ? json::parse(*first, nullptr, false) : json();
   if (!hello.is_object() || hello.value("method", json()) != "hello" || hello.value("token", json()) != shared->token) {
     close_socket(*shared, fd);
     return;
   }
+  // A plugin may stay quiet for hours between renames.
+  reader.set_limit(kMaxPluginLine);
+  reader.set_deadline(std::nullopt);
   auto session = std::make_shared<Session>(fd, hello.value("kind", json()) == "editor");
   {
     // The session is listed before its client hears anything, so that a
@@ -243,6 +276,17 @@ void accept_loop(int listener, std::shared_ptr<Shared> shared, base::Sender<Even
       if (errno == EINTR || errno == ECONNABORTED) continue;
       break;
     }
+    std::erase_if(shared->threads, [](Shared::SessionThread& t) {
+      if (!*t.ended) return false;
+      t.thread.join();
+      return true;
+    });
+    // Every connection costs a thread; past the cap the newcomer is closed
+    // at once, and the connections already open go on.
+    if (shared->threads.size() >= shared->limits.connections) {
+      ::close(fd);
+      continue;
+    }
     timeval limit{kSendTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     {
@@ -253,11 +297,6 @@ void accept_loop(int listener, std::shared_ptr<Shared> shared, base::Sender<Even
       }
       shared->sockets.insert(fd);
     }
-    std::erase_if(shared->threads, [](Shared::SessionThread& t) {
-      if (!*t.ended) return false;
-      t.thread.join();
-      return true;
-    });
     try {
       auto ended = std::make_shared<std::atomic<bool>>(false);
       std::thread thread([fd, shared, events, ended] {
@@ -405,7 +444,8 @@ base::Result<std::vector<PluginLocation>, std::string> plugin_locations(const js
   }
 }
 
-std::unique_ptr<PluginHub> PluginHub::start(const std::filesystem::path& root, base::Sender<Event> events) {
+std::unique_ptr<PluginHub> PluginHub::start(const std::filesystem::path& root, base::Sender<Event> events,
+                                             HubLimits limits) {
   uint16_t port = 0;
   int listener = listen_on_loopback(port);
   if (listener < 0) return nullptr;
@@ -418,6 +458,7 @@ std::unique_ptr<PluginHub> PluginHub::start(const std::filesystem::path& root, b
   }
   auto shared = std::make_shared<Shared>();
   shared->token = *token;
+  shared->limits = limits;
   shared->sockets.insert(listener);
   std::thread acceptor;
   try {

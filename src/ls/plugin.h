@@ -7,6 +7,8 @@
 // the proxy's mailbox).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,20 @@ struct PluginLocation {
 /// so a client cannot make the server's memory grow without bound.
 inline constexpr size_t kMaxPluginLine = size_t{16} << 20;
 
+/// What the hub grants a connection. Until its hello proves it knows the
+/// token, a connection is a stranger's: it may cost the server only a few
+/// kilobytes and a few seconds, and only so many may be open at once, so
+/// that no local program can make the server's memory or threads grow.
+struct HubLimits {
+  /// Bytes read from a connection before its hello is verified (the hello
+  /// line with its "\n" must fit).
+  size_t hello_bytes = 4096;
+  /// Time from the connection to a complete hello line.
+  std::chrono::milliseconds hello_time{10'000};
+  /// Open connections, with or without a hello; more are closed at once.
+  size_t connections = 16;
+};
+
 /// Reads {"file", "start", "length"} (offsets unsigned 32-bit).
 void from_json(const nlohmann::json& j, PluginLocation& location);
 
@@ -45,7 +61,8 @@ class PluginHub {
   /// Listens on 127.0.0.1 and announces itself in root/target/vantrel/ls.json;
   /// "renameLanded" lines arrive through `events`. Null when any of that
   /// fails: the server then runs without plugin features.
-  static std::unique_ptr<PluginHub> start(const std::filesystem::path& root, base::Sender<Event> events);
+  static std::unique_ptr<PluginHub> start(const std::filesystem::path& root, base::Sender<Event> events,
+                                          HubLimits limits = {});
 
   virtual ~PluginHub() = default;
 

@@ -1,6 +1,8 @@
 // The plugin hub against plain TCP clients on 127.0.0.1: the hello and its
 // token, snapshots, queries and their failures, save requests, rename
-// events, the announcement file, and the bound on line length.
+// events, the announcement file, the token's form, and the bounds on line
+// length, on what a connection without a hello may cost, and on the number
+// of connections.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -9,10 +11,12 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 #include <regex>
 
 #include "base/read_file.h"
 #include "hub_client.h"
+#include "ls/announcement.h"
 #include "ls/plugin.h"
 
 namespace vantrel::ls {
@@ -40,6 +44,16 @@ class PluginHubTest : public ::testing::Test {
   void TearDown() override {
     hub_.reset();
     fs::remove_all(root_);
+  }
+
+  /// Replaces the hub with one under other limits.
+  void restart(HubLimits limits) {
+    hub_.reset();
+    auto [sender, receiver] = base::channel<Event>();
+    events_.emplace(std::move(receiver));
+    hub_ = PluginHub::start(root_, std::move(sender), limits);
+    ASSERT_TRUE(hub_);
+    announcement_ = json::parse(*base::read_file(announcement_path()));
   }
 
   fs::path announcement_path() const { return root_ / "target/vantrel/ls.json"; }
@@ -101,8 +115,7 @@ TEST_F(PluginHubTest, AnnouncesItselfToItsOwnerOnlyAndWithdrawsAtTheEnd) {
   EXPECT_EQ(text, json::parse(text).dump());
   EXPECT_EQ(announcement_["pid"], ::getpid());
   EXPECT_EQ(announcement_["version"], "0.0.11");
-  EXPECT_TRUE(std::regex_match(token(), std::regex("[0-9a-f]{1,32}"))) << token();
-  EXPECT_NE(token().front(), '0');
+  EXPECT_TRUE(std::regex_match(token(), std::regex("[0-9a-f]{32}"))) << token();
   EXPECT_EQ(text.find("\"pid\""), 1u);  // keys in their announced order
   EXPECT_LT(text.find("\"port\""), text.find("\"token\""));
   EXPECT_LT(text.find("\"token\""), text.find("\"version\""));
@@ -314,6 +327,63 @@ TEST_F(PluginHubTest, ALineWithoutEndPastTheLimitClosesTheConnection) {
   // The hub serves others as before.
   auto other = connect();
   EXPECT_TRUE(other->connected());
+}
+
+TEST(RandomToken, IsAlwaysThirtyTwoLowerCaseHexDigits) {
+  // A draw with a leading zero nibble in either half is common enough that
+  // a few hundred draws meet one.
+  for (int i = 0; i < 512; ++i) {
+    std::optional<std::string> token = random_token();
+    ASSERT_TRUE(token);
+    EXPECT_TRUE(std::regex_match(*token, std::regex("[0-9a-f]{32}"))) << *token;
+  }
+}
+
+TEST_F(PluginHubTest, AConnectionWithoutAHelloGetsAFewKilobytesAndAFewMoments) {
+  restart({.hello_bytes = 4096, .hello_time = std::chrono::milliseconds(200), .connections = 16});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a hello with the token, longer than what is read before it is checked",
+       json{{"method", "hello"}, {"token", token()}, {"pad", std::string(4096, 'x')}}.dump() + "\n"},
+      {"nothing at all", ""},
+      {"a hello that never ends", json{{"method", "hello"}, {"token", token()}}.dump()},
+  };
+  for (const Case& c : cases) {
+    Client client(port());
+    client.send_raw(c.bytes);
+    EXPECT_TRUE(client.closed_silently()) << c.what;
+  }
+  // Once it said hello, a plugin may stay quiet for as long as it likes.
+  auto plugin = connect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  hub_->set_snapshot({{"method", "snapshot"}, {"late", true}});
+  auto late = plugin->message();
+  ASSERT_TRUE(late);
+  EXPECT_EQ((*late)["late"], true);
+}
+
+TEST_F(PluginHubTest, ConnectionsPastTheCapAreClosedAtOnce) {
+  restart({.connections = 2});
+  auto first = connect();
+  auto second = connect();
+  Client third(port());
+  third.send({{"method", "hello"}, {"token", token()}});
+  EXPECT_TRUE(third.closed_silently());
+  // A place that frees up goes to the next newcomer. The accept thread
+  // learns that a connection ended only when that connection's thread did,
+  // so a newcomer may still be turned away a few times first.
+  first.reset();
+  bool admitted = false;
+  for (int attempt = 0; attempt < 500 && !admitted; ++attempt) {
+    Client next(port());
+    next.send({{"method", "hello"}, {"token", token()}});
+    admitted = next.message().has_value();  // the stored snapshot
+    if (!admitted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(admitted);
 }
 
 }  // namespace
