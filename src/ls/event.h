@@ -64,8 +64,14 @@ struct PluginEvent {
 /// because building one for a large workspace costs as much as a rebuild.
 struct PluginConnected {};
 
-using Event =
-    std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent, PluginConnected>;
+/// The process received SIGTERM, SIGINT or SIGHUP: the server ends as after
+/// "exit", so that the hub withdraws its announcement and the child goes.
+struct Terminated {
+  int signal = 0;
+};
+
+using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent,
+                           PluginConnected, Terminated>;
 
 /// The main thread's receiving side of the mailbox, with events set aside
 /// while it waited for something particular (a child's initialize answer):

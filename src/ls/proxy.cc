@@ -16,6 +16,7 @@
 #include "ls/features/plugin_snapshot.h"
 #include "ls/protocol.h"
 #include "ls/routing.h"
+#include "ls/termination.h"
 
 namespace vantrel::ls {
 namespace {
@@ -92,6 +93,9 @@ base::Result<int, std::string> run_stdio(const ServerOptions& options) {
   // not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   Inbox inbox;
+  // Without the handlers a SIGTERM still ends the server, only with the
+  // announcement file left behind.
+  std::unique_ptr<TerminationSignals> signals = TerminationSignals::install(inbox.sender());
   Transport transport(STDIN_FILENO, STDOUT_FILENO, inbox.sender());
   auto result = run(transport, inbox, options);
   transport.finish();
@@ -99,6 +103,10 @@ base::Result<int, std::string> run_stdio(const ServerOptions& options) {
 }
 
 namespace {
+
+/// A shell's status for death by that signal: the server ends in order, but
+/// its supervisor still learns why.
+int exit_status_for(const Terminated& terminated) { return 128 + terminated.signal; }
 
 /// The initialize request the server goes on with, its params read.
 struct Handshake {
@@ -127,6 +135,8 @@ base::Result<Handshake, base::Result<int, std::string>> await_initialize(Transpo
       if (closed->failure) return base::err(broken_stream(*closed->failure));
       return failed("the editor closed the connection before initialize");
     }
+    if (auto* terminated = std::get_if<Terminated>(&*event))
+      return base::err(Ending(exit_status_for(*terminated)));
     auto* message = std::get_if<EditorMessage>(&*event);
     if (!message) continue;
     json& request = message->message;
@@ -249,6 +259,8 @@ base::Result<int, std::string> Proxy::main_loop() {
       }
     } else if (auto* ra_closed = std::get_if<RaClosed>(&*event)) {
       if (ra_ && ra_closed->child == ra_->serial()) on_ra_exit();
+    } else if (auto* terminated = std::get_if<Terminated>(&*event)) {
+      return exit_status_for(*terminated);
     } else if (std::holds_alternative<PluginConnected>(*event)) {
       publish_snapshot();
     } else if (auto* plugin = std::get_if<PluginEvent>(&*event)) {

@@ -1,7 +1,11 @@
 // The plugin hub inside a real `vantrel lsp` run (without rust-analyzer): the
-// announcement file while it runs and after "exit", the snapshot a plugin
-// receives, and the plugin's property places in references and rename.
+// announcement file while it runs and after "exit" or a termination signal,
+// the snapshot a plugin receives, and the plugin's property places in
+// references and rename.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "base/read_file.h"
 #include "base/utf8.h"
@@ -93,6 +97,37 @@ TEST(HubSession, APluginServesPropertyPlacesUntilTheServerExits) {
   EXPECT_EQ(session.finish(), 0);
   EXPECT_FALSE(fs::exists(announcement));
   EXPECT_TRUE(plugin.closed_silently());
+}
+
+TEST(HubSession, ATerminationSignalEndsTheServerAndWithdrawsTheAnnouncement) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    WorkspaceCopy workspace("tests/fixtures/ls-workspace", "hub-signal-" + std::to_string(signal));
+    const fs::path& root = workspace.root();
+    ::setenv("VANTREL_RUST_ANALYZER", "off", 1);
+    LspSession session({"lsp"}, root);
+    ::unsetenv("VANTREL_RUST_ANALYZER");
+    session.send({{"jsonrpc", "2.0"},
+                  {"id", 1},
+                  {"method", "initialize"},
+                  {"params", {{"rootUri", path_to_uri(root)}, {"capabilities", json::object()}}}});
+    session.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+    // Answered once the main loop runs, hub and all.
+    session.send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/completion"}, {"params", json::object()}});
+    ASSERT_TRUE(session.next_matching([](const json& m) { return m.value("id", json()) == 2; }));
+    fs::path announcement = root / "target/vantrel/ls.json";
+    struct stat info{};
+    ASSERT_EQ(::stat(announcement.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+
+    ASSERT_EQ(::kill(session.pid(), signal), 0);
+    // The input stays open until the server's output ends, so only the
+    // signal can have ended it.
+    while (session.next()) {
+    }
+    EXPECT_EQ(session.finish(), 128 + signal);
+    EXPECT_FALSE(fs::exists(announcement));
+  }
 }
 
 }  // namespace
