@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +55,20 @@ size_t utf16_length(std::string_view text);
 
 /// The number of UTF-16 code units that encode `code_point` (1 or 2).
 inline size_t utf16_units(char32_t code_point) { return code_point >= 0x10000 ? 2 : 1; }
+
+/// The offset `units` UTF-16 code units after `from` in `text`, not past
+/// `end`; a count that ends inside a surrogate pair ends after its
+/// character.
+inline uint32_t advance_utf16(std::string_view text, uint32_t from, uint32_t end, uint32_t units) {
+  uint32_t counted = 0;
+  uint32_t at = from;
+  while (at < end) {
+    if (counted >= units) return at;
+    DecodedChar c = decode_utf8(text, at);
+    counted += static_cast<uint32_t>(utf16_units(c.code_point));
+    at += static_cast<uint32_t>(c.length);
+  }
+  return end;
+}
 
 }  // namespace vantrel::base

@@ -48,15 +48,7 @@ uint32_t EditedText::walk(uint32_t from, uint32_t count) const {
   }
   // As LineIndex::offset_utf16 walks: a column inside a surrogate pair ends
   // after its character.
-  uint32_t units = 0;
-  uint32_t at = from;
-  while (at < line_end) {
-    if (units >= count) return at;
-    base::DecodedChar c = base::decode_utf8(base_, at);
-    units += static_cast<uint32_t>(base::utf16_units(c.code_point));
-    at += static_cast<uint32_t>(c.length);
-  }
-  return line_end;
+  return base::advance_utf16(base_, from, line_end, count);
 }
 
 std::optional<uint32_t> EditedText::after_pieces(Position at) const {

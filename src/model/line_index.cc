@@ -69,16 +69,8 @@ uint32_t LineIndex::offset_utf16(uint32_t line, uint32_t col, std::string_view t
   uint32_t start = line_starts_[line];
   uint32_t end = line_end(line);
   if (end <= start || !base::is_char_boundary(text, start) || !base::is_char_boundary(text, end)) return start;
-  uint32_t units = 0;
-  uint32_t at = start;
-  while (at < end) {
-    if (units >= col) return at;
-    base::DecodedChar c = base::decode_utf8(text, at);
-    units += static_cast<uint32_t>(base::utf16_units(c.code_point));
-    at += static_cast<uint32_t>(c.length);
-  }
   // A character cut off by the end (only in invalid text) stops at the end.
-  return end;
+  return base::advance_utf16(text, start, end, col);
 }
 
 }  // namespace vantrel::model
