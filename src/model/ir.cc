@@ -188,4 +188,36 @@ std::string route_shape(std::string_view route) {
   return out;
 }
 
+NumberRange number_range(Primitive p) {
+  switch (p) {
+    case Primitive::I8:
+      return {false, true, 8};
+    case Primitive::U8:
+      return {false, false, 8};
+    case Primitive::I16:
+      return {false, true, 16};
+    case Primitive::U16:
+      return {false, false, 16};
+    case Primitive::I32:
+      return {false, true, 32};
+    case Primitive::U32:
+      return {false, false, 32};
+    case Primitive::I64:
+    case Primitive::Isize:
+      return {false, true, 64};
+    case Primitive::U64:
+    case Primitive::Usize:
+      return {false, false, 64};
+    case Primitive::I128:
+      return {false, true, 128};
+    case Primitive::U128:
+      return {false, false, 128};
+    case Primitive::F32:
+    case Primitive::F64:
+      return {true, true, 64};
+    default:
+      return {};
+  }
+}
+
 }  // namespace vantrel::model

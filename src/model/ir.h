@@ -104,6 +104,15 @@ std::string_view http_method_name(HttpMethod m);
 /// "DELETE", "GET", ... as shown in messages.
 std::string_view http_method_upper(HttpMethod m);
 
+/// What a number primitive holds: floats, and integers of a width and
+/// signedness. Bool and String hold no number (0 bits).
+struct NumberRange {
+  bool is_float = false;
+  bool is_signed = false;
+  int bits = 0;
+};
+NumberRange number_range(Primitive p);
+
 /// A Rust path's segments joined with "::" (`api::books::Book`), as
 /// messages and hovers show it.
 std::string joined_rust_path(const std::vector<std::string>& segments);

@@ -129,9 +129,20 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
   }
   if (key == "tag") return set_str(cursor, out.tag);
   if (key == "content") return set_str(cursor, out.content);
-  if (key == "untagged") {
-    out.untagged = true;
-    return base::Unit{};
+  // Keys that are a word alone, each setting one flag.
+  static constexpr std::pair<std::string_view, bool SerdeAttrs::*> kWordKeys[] = {
+      {"skip", &SerdeAttrs::skip},
+      {"skip_serializing", &SerdeAttrs::skip_serializing},
+      {"skip_deserializing", &SerdeAttrs::skip_deserializing},
+      {"transparent", &SerdeAttrs::transparent},
+      {"deny_unknown_fields", &SerdeAttrs::deny_unknown_fields},
+      {"untagged", &SerdeAttrs::untagged},
+  };
+  for (const auto& [word, flag] : kWordKeys) {
+    if (key == word) {
+      out.*flag = true;
+      return base::Unit{};
+    }
   }
   if (key == "flatten") return fail(kFlatten, entry);
   if (key == "default") {
@@ -141,30 +152,10 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
     if (!ignored.ok()) return base::err(std::move(ignored.error()));
     return base::Unit{};
   }
-  if (key == "skip") {
-    out.skip = true;
-    return base::Unit{};
-  }
-  if (key == "skip_serializing") {
-    out.skip_serializing = true;
-    return base::Unit{};
-  }
-  if (key == "skip_deserializing") {
-    out.skip_deserializing = true;
-    return base::Unit{};
-  }
   if (key == "alias") {
     auto value = parse_str_value(cursor);
     if (!value.ok()) return base::err(std::move(value.error()));
     out.aliases.push_back(std::move(value->value));
-    return base::Unit{};
-  }
-  if (key == "transparent") {
-    out.transparent = true;
-    return base::Unit{};
-  }
-  if (key == "deny_unknown_fields") {
-    out.deny_unknown_fields = true;
     return base::Unit{};
   }
   if (key == "skip_serializing_if") {

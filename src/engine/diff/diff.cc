@@ -177,43 +177,8 @@ bool subset(unsigned part, unsigned whole) { return (part & ~whole) == 0; }
 
 // --- numbers and strings as the server reads them ---------------------------
 
-struct NumberRange {
-  bool is_float = false;
-  bool is_signed = false;
-  int bits = 0;
-};
-
-NumberRange number_range(Primitive p) {
-  switch (p) {
-    case Primitive::I8:
-      return {false, true, 8};
-    case Primitive::U8:
-      return {false, false, 8};
-    case Primitive::I16:
-      return {false, true, 16};
-    case Primitive::U16:
-      return {false, false, 16};
-    case Primitive::I32:
-      return {false, true, 32};
-    case Primitive::U32:
-      return {false, false, 32};
-    case Primitive::I64:
-    case Primitive::Isize:
-      return {false, true, 64};
-    case Primitive::U64:
-    case Primitive::Usize:
-      return {false, false, 64};
-    case Primitive::I128:
-      return {false, true, 128};
-    case Primitive::U128:
-      return {false, false, 128};
-    case Primitive::F32:
-    case Primitive::F64:
-      return {true, true, 64};
-    default:
-      return {};
-  }
-}
+using model::number_range;
+using model::NumberRange;
 
 bool is_number(Primitive p) { return p != Primitive::Bool && p != Primitive::String; }
 

@@ -44,18 +44,10 @@ model::SymbolId decl_id(std::string_view kind, const ModulePath& module, const s
   return model::SymbolId::from_parts(kind, rust_path_of(module, name));
 }
 
+/// An integer wider than a JavaScript number holds exactly.
 bool is_wide_int(model::Primitive p) {
-  switch (p) {
-    case model::Primitive::I64:
-    case model::Primitive::U64:
-    case model::Primitive::I128:
-    case model::Primitive::U128:
-    case model::Primitive::Usize:
-    case model::Primitive::Isize:
-      return true;
-    default:
-      return false;
-  }
+  const model::NumberRange range = model::number_range(p);
+  return !range.is_float && range.bits > 32;
 }
 
 /// Whether serde_json can write `expr` as a map key: it writes strings,

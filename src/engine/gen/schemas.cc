@@ -126,17 +126,7 @@ Expr TsLowering::key_schema(const model::TypeExpr& key) const {
   const auto* p = std::get_if<model::Primitive>(&key.value);
   if (p == nullptr || *p == model::Primitive::String) return Expr::raw(schema_member("String"));
   if (*p == model::Primitive::Bool) return pattern("^(?:true|false)$");
-  switch (*p) {
-    case model::Primitive::I8:
-    case model::Primitive::I16:
-    case model::Primitive::I32:
-    case model::Primitive::I64:
-    case model::Primitive::I128:
-    case model::Primitive::Isize:
-      return pattern("^-?(?:0|[1-9][0-9]*)$");
-    default:
-      return pattern("^(?:0|[1-9][0-9]*)$");
-  }
+  return pattern(model::number_range(*p).is_signed ? "^-?(?:0|[1-9][0-9]*)$" : "^(?:0|[1-9][0-9]*)$");
 }
 
 Expr TsLowering::uuid_schema() const {
@@ -153,37 +143,16 @@ Expr TsLowering::number_schema(model::Primitive p) const {
   // than a JavaScript number holds exactly must be safe integers: a larger
   // one has already been rounded by JSON.parse, so failing to decode is the
   // only answer that loses nothing silently.
-  auto between = [&](std::string_view minimum, std::string_view maximum) {
+  const model::NumberRange range = model::number_range(p);
+  if (range.is_float || range.bits == 0) return Expr::raw(schema_member("Number"));
+  if (range.bits <= 32) {
+    const int64_t minimum = range.is_signed ? -(int64_t{1} << (range.bits - 1)) : 0;
+    const int64_t maximum = (int64_t{1} << (range.is_signed ? range.bits - 1 : range.bits)) - 1;
     return Expr::raw(fmt::format("{}.check({}({{ minimum: {}, maximum: {} }}))", schema_member("Int"),
                                  schema_member("isBetween"), minimum, maximum));
-  };
-  auto non_negative = [&] {
-    return Expr::raw(fmt::format("{}.check({}(0))", schema_member("Int"), schema_member("isGreaterThanOrEqualTo")));
-  };
-  switch (p) {
-    case model::Primitive::I8:
-      return between("-128", "127");
-    case model::Primitive::U8:
-      return between("0", "255");
-    case model::Primitive::I16:
-      return between("-32768", "32767");
-    case model::Primitive::U16:
-      return between("0", "65535");
-    case model::Primitive::I32:
-      return between("-2147483648", "2147483647");
-    case model::Primitive::U32:
-      return between("0", "4294967295");
-    case model::Primitive::I64:
-    case model::Primitive::I128:
-    case model::Primitive::Isize:
-      return Expr::raw(schema_member("Int"));
-    case model::Primitive::U64:
-    case model::Primitive::U128:
-    case model::Primitive::Usize:
-      return non_negative();
-    default:
-      return Expr::raw(schema_member("Number"));
   }
+  if (range.is_signed) return Expr::raw(schema_member("Int"));
+  return Expr::raw(fmt::format("{}.check({}(0))", schema_member("Int"), schema_member("isGreaterThanOrEqualTo")));
 }
 
 Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
