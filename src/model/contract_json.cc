@@ -106,9 +106,16 @@ void write_type_expr(PrettyWriter& w, const TypeExpr& ty) {
         w.string(n.id.str());
         w.key("name");
         w.string(n.name);
+        if (!n.args.empty()) {
+          w.key("args");
+          w.begin_array();
+          for (const TypeExpr& arg : n.args) write_type_expr(w, arg);
+          w.end_array();
+        }
         w.end_object();
       });
     }
+    void operator()(const TypeExpr::Param& p) const { write_tagged(w, "Param", [&] { w.string(p.name); }); }
     void operator()(const TypeExpr::Option& o) const { write_tagged(w, "Option", [&] { write_type_expr(w, *o.inner); }); }
     void operator()(const TypeExpr::List& l) const { write_tagged(w, "List", [&] { write_type_expr(w, *l.inner); }); }
     void operator()(const TypeExpr::Map& m) const {

@@ -94,6 +94,7 @@ struct Keys<TypeDecl> {
   static constexpr auto kKeys =
       std::tuple{key("id", &TypeDecl::id),        key("rust_path", &TypeDecl::rust_path),
                  key("rust_name", &TypeDecl::rust_name), key("ts_name", &TypeDecl::ts_name),
+                 key_omitted_when_default("type_params", &TypeDecl::type_params),
                  key("shape", &TypeDecl::shape),  key("docs", &TypeDecl::docs),
                  key("spans", &TypeDecl::spans)};
 };

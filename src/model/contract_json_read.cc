@@ -271,8 +271,12 @@ TypeExpr read_type_expr(Reader& r, const Json& j, const Path& path) {
   if (tag == "List") return TypeExpr::list(read_type_expr(r, payload, inner));
   if (tag == "Named") {
     SymbolId id = r.field(payload, "id", inner, read_symbol_id);
-    return TypeExpr::named(std::move(id), r.field(payload, "name", inner, read_string));
+    std::string name = r.field(payload, "name", inner, read_string);
+    std::vector<TypeExpr> args =
+        r.optional_field(payload, "args", inner, read_as<std::vector<TypeExpr>>).value_or(std::vector<TypeExpr>{});
+    return TypeExpr::named(std::move(id), std::move(name), std::move(args));
   }
+  if (tag == "Param") return TypeExpr::param(read_string(r, payload, inner));
   if (tag == "Map") {
     TypeExpr key = r.field(payload, "key", inner, read_type_expr);
     return TypeExpr::map(std::move(key), r.field(payload, "value", inner, read_type_expr));

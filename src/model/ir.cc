@@ -1,6 +1,8 @@
 // Stable identifiers and the name tables of the contract's enumerations.
 #include "model/ir.h"
 
+#include <type_traits>
+
 
 namespace vantrel::model {
 
@@ -169,6 +171,43 @@ std::string joined_rust_path(const std::vector<std::string>& segments) {
     if (!out.empty()) out += "::";
     out += segment;
   }
+  return out;
+}
+
+namespace {
+
+void substitute_in_place(TypeExpr& ty, const std::vector<std::string>& params, const std::vector<TypeExpr>& args) {
+  if (const auto* param = std::get_if<TypeExpr::Param>(&ty.value)) {
+    for (size_t i = 0; i < params.size() && i < args.size(); ++i) {
+      if (params[i] == param->name) {
+        ty = args[i];
+        return;
+      }
+    }
+    return;
+  }
+  std::visit(
+      [&](auto& node) {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, TypeExpr::Named>) {
+          for (TypeExpr& arg : node.args) substitute_in_place(arg, params, args);
+        } else if constexpr (std::is_same_v<Node, TypeExpr::Option> || std::is_same_v<Node, TypeExpr::List>) {
+          substitute_in_place(*node.inner, params, args);
+        } else if constexpr (std::is_same_v<Node, TypeExpr::Map>) {
+          substitute_in_place(*node.key, params, args);
+          substitute_in_place(*node.value, params, args);
+        } else if constexpr (std::is_same_v<Node, TypeExpr::Tuple>) {
+          for (TypeExpr& element : node.elements) substitute_in_place(element, params, args);
+        }
+      },
+      ty.value);
+}
+
+}  // namespace
+
+TypeExpr substituted(const TypeExpr& ty, const std::vector<std::string>& params, const std::vector<TypeExpr>& args) {
+  TypeExpr out = ty;
+  if (!params.empty()) substitute_in_place(out, params, args);
   return out;
 }
 

@@ -136,10 +136,12 @@ struct DeclSpans {
 
 /// A type as the contract sees it.
 struct TypeExpr {
-  /// A reference to a TypeDecl or ErrorDecl.
+  /// A reference to a TypeDecl or ErrorDecl; `args` bind a generic
+  /// declaration's type parameters, in order.
   struct Named {
     SymbolId id;
     std::string name;
+    std::vector<TypeExpr> args;
     bool operator==(const Named&) const = default;
   };
   struct Option {
@@ -161,13 +163,22 @@ struct TypeExpr {
     std::vector<TypeExpr> elements;
     bool operator==(const Tuple&) const = default;
   };
+  /// A type parameter of the generic declaration this expression is part
+  /// of, by its name.
+  struct Param {
+    std::string name;
+    bool operator==(const Param&) const = default;
+  };
   /// Alternatives in the format's variant order.
-  using Value = std::variant<Primitive, Named, Option, List, Map, ExternalType, Tuple>;
+  using Value = std::variant<Primitive, Named, Option, List, Map, ExternalType, Tuple, Param>;
 
   Value value;
 
   static TypeExpr primitive(Primitive p) { return TypeExpr{p}; }
-  static TypeExpr named(SymbolId id, std::string name) { return TypeExpr{Named{std::move(id), std::move(name)}}; }
+  static TypeExpr named(SymbolId id, std::string name, std::vector<TypeExpr> args = {}) {
+    return TypeExpr{Named{std::move(id), std::move(name), std::move(args)}};
+  }
+  static TypeExpr param(std::string name) { return TypeExpr{Param{std::move(name)}}; }
   static TypeExpr option(TypeExpr inner) { return TypeExpr{Option{Box<TypeExpr>(std::move(inner))}}; }
   static TypeExpr list(TypeExpr inner) { return TypeExpr{List{Box<TypeExpr>(std::move(inner))}}; }
   static TypeExpr map(TypeExpr key, TypeExpr value) {
@@ -287,6 +298,9 @@ struct TypeDecl {
   std::vector<std::string> rust_path;  ///< module path, then the type's name
   std::string rust_name;
   std::string ts_name;
+  /// A generic declaration's type parameters, in order; its shape refers to
+  /// them as TypeExpr::Param. Lifetimes are not type parameters.
+  std::vector<std::string> type_params;
   TypeShape shape;
   std::optional<std::string> docs;
   DeclSpans spans;
@@ -444,10 +458,13 @@ struct Contract {
 };
 
 /// Calls `f` on each type expression directly inside `ty`: the element of an
-/// option or list, a map's key then value, a tuple's elements in order.
+/// option or list, a map's key then value, a tuple's elements or a named
+/// type's arguments in order.
 template <class F>
 void for_each_child(const TypeExpr& ty, F&& f) {
-  if (const auto* option = std::get_if<TypeExpr::Option>(&ty.value)) {
+  if (const auto* named = std::get_if<TypeExpr::Named>(&ty.value)) {
+    for (const TypeExpr& arg : named->args) f(arg);
+  } else if (const auto* option = std::get_if<TypeExpr::Option>(&ty.value)) {
     f(*option->inner);
   } else if (const auto* list = std::get_if<TypeExpr::List>(&ty.value)) {
     f(*list->inner);
@@ -458,6 +475,11 @@ void for_each_child(const TypeExpr& ty, F&& f) {
     for (const TypeExpr& element : tuple->elements) f(element);
   }
 }
+
+/// `ty` with every TypeExpr::Param named `params[i]` replaced by `args[i]`:
+/// a generic declaration's type as one use of it (`Page<User>`) sees it. A
+/// parameter without an argument stays as it is.
+TypeExpr substituted(const TypeExpr& ty, const std::vector<std::string>& params, const std::vector<TypeExpr>& args);
 
 /// Calls `f` on each type expression a declaration's shape holds, in
 /// declaration order: field types, each variant's field types and payload,

@@ -99,6 +99,21 @@ TypeDecl newtype_type() {
   return decl;
 }
 
+/// A generic declaration: its parameters, and a use binding them.
+TypeDecl generic_type() {
+  TypeDecl decl;
+  decl.id = SymbolId::from_parts("type", {"crate", "Page"});
+  decl.rust_path = {"crate", "Page"};
+  decl.rust_name = "Page";
+  decl.ts_name = "Page";
+  decl.type_params = {"T", "Cursor"};
+  TypeExpr nested = TypeExpr::named(decl.id, "Page", {TypeExpr::param("T"), TypeExpr::primitive(Primitive::U8)});
+  decl.shape = TypeShape{TypeShape::Newtype{TypeExpr::tuple(
+      {TypeExpr::list(TypeExpr::param("T")), TypeExpr::option(TypeExpr::param("Cursor")), std::move(nested)})}};
+  decl.spans = decl_spans(1150);
+  return decl;
+}
+
 ErrorDecl api_error() {
   ErrorVariant not_found{SymbolId::from_parts("error_variant", {"crate", "ApiError", "NotFound"}),
                          "NotFound",
@@ -179,8 +194,10 @@ Contract all_variants_contract() {
                              SuccessBody{SuccessBody::Empty{}}, 2500);
   remove.router_mounts = {span(3200, 3230, "src/router.rs")};
 
+  remove.success.body = SuccessBody{SuccessBody::Json{TypeExpr::named(
+      SymbolId::from_parts("type", {"crate", "Page"}), "Page", {user_ref(), TypeExpr::primitive(Primitive::String)})}};
   contract.endpoints = {get_user, create_user, events, upload, download, remove};
-  contract.types = {everything_type(), shape_type(), newtype_type()};
+  contract.types = {everything_type(), shape_type(), newtype_type(), generic_type()};
   contract.errors = {api_error()};
   return contract;
 }

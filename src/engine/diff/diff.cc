@@ -237,7 +237,13 @@ std::string describe(const TypeExpr& e) {
         }
       }
     }
-    std::string operator()(const TypeExpr::Named& n) const { return n.name; }
+    std::string operator()(const TypeExpr::Named& n) const {
+      if (n.args.empty()) return n.name;
+      std::string out = n.name + "<";
+      for (size_t i = 0; i < n.args.size(); ++i) out += (i > 0 ? ", " : "") + describe(n.args[i]);
+      return out + ">";
+    }
+    std::string operator()(const TypeExpr::Param& p) const { return p.name; }
     std::string operator()(const TypeExpr::Option& o) const { return fmt::format("Option<{}>", describe(*o.inner)); }
     std::string operator()(const TypeExpr::List& l) const { return fmt::format("Vec<{}>", describe(*l.inner)); }
     std::string operator()(const TypeExpr::Map& m) const {
@@ -466,21 +472,31 @@ class Differ {
   /// type that names none the index knows), so that each name is looked up
   /// once.
   struct Unwrapped {
-    const TypeExpr& expr;
+    TypeExpr expr;
     const TypeDecl* decl;
   };
 
-  /// Newtypes are their inner value on the wire (up to 64 deep).
+  /// Newtypes are their inner value on the wire (up to 64 deep); a generic
+  /// newtype's inner type as its use binds it.
   Unwrapped unwrap(const TypeExpr& e, const Index& index) const {
-    const TypeExpr* current = &e;
+    TypeExpr current = e;
     for (int depth = 0;; ++depth) {
-      auto* named = std::get_if<TypeExpr::Named>(&current->value);
-      if (named == nullptr) return Unwrapped{*current, nullptr};
+      auto* named = std::get_if<TypeExpr::Named>(&current.value);
+      if (named == nullptr) return Unwrapped{std::move(current), nullptr};
       const TypeDecl* decl = index.type(named->id);
       auto* newtype = decl != nullptr ? std::get_if<TypeShape::Newtype>(&decl->shape.value) : nullptr;
-      if (newtype == nullptr || depth == 64) return Unwrapped{*current, decl};
-      current = &newtype->inner;
+      if (newtype == nullptr || depth == 64) return Unwrapped{std::move(current), decl};
+      current = model::substituted(newtype->inner, decl->type_params, named->args);
     }
+  }
+
+  /// Where `name` stands among the type parameters of the declaration being
+  /// compared; its name does not travel, its position does.
+  static std::optional<size_t> param_position(const TypeDecl* decl, const std::string& name) {
+    if (decl == nullptr) return std::nullopt;
+    auto at = std::find(decl->type_params.begin(), decl->type_params.end(), name);
+    if (at == decl->type_params.end()) return std::nullopt;
+    return static_cast<size_t>(at - decl->type_params.begin());
   }
 
   void compare_expr(const TypeExpr& old_expr, const TypeExpr& new_expr, Direction dir, const Subject& at) {
@@ -558,6 +574,18 @@ class Differ {
       }
       return;
     }
+    auto* o_param = std::get_if<TypeExpr::Param>(&o.value);
+    auto* n_param = std::get_if<TypeExpr::Param>(&n.value);
+    if (o_param || n_param) {
+      // Inside a generic declaration: what a parameter holds is compared
+      // where the declaration is used.
+      if (!o_param || !n_param) return mismatch(at, dir, old_expr, new_expr);
+      auto old_position = param_position(generic_.first, o_param->name);
+      if (!old_position || old_position != param_position(generic_.second, n_param->name)) {
+        mismatch(at, dir, old_expr, new_expr);
+      }
+      return;
+    }
     auto* o_named = std::get_if<TypeExpr::Named>(&o.value);
     auto* n_named = std::get_if<TypeExpr::Named>(&n.value);
     if (o_named && n_named) {
@@ -570,6 +598,11 @@ class Differ {
         return;
       }
       if (od->shape.value.index() != nd->shape.value.index()) return mismatch(at, dir, old_expr, new_expr);
+      if (o_named->args.size() != n_named->args.size()) return mismatch(at, dir, old_expr, new_expr);
+      for (size_t i = 0; i < o_named->args.size(); ++i) {
+        compare_inner(fmt::format("type argument {}", i), o_named->args[i], n_named->args[i], old_expr, new_expr, dir,
+                      at);
+      }
       return compare_decls(*od, *nd, dir);
     }
     mismatch(at, dir, old_expr, new_expr);
@@ -581,9 +614,11 @@ class Differ {
     // declaration was reached from.
     std::vector<std::string> reached_from = std::exchange(inner_, {});
     const auto outer = outer_;
+    const auto generic = std::exchange(generic_, {&old_decl, &new_decl});
     compare_decl_members(old_decl, new_decl, dir);
     inner_ = std::move(reached_from);
     outer_ = outer;
+    generic_ = generic;
   }
 
   void compare_decl_members(const TypeDecl& old_decl, const TypeDecl& new_decl, Direction dir) {
@@ -937,6 +972,9 @@ class Differ {
   /// Pairs of declarations already compared. Each id names one declaration
   /// of its index, so the declarations' addresses stand for their ids.
   std::set<std::tuple<const TypeDecl*, const TypeDecl*, Direction>> visited_;
+  /// The declarations whose members are being compared, whose type
+  /// parameters the members may name.
+  std::pair<const TypeDecl*, const TypeDecl*> generic_{nullptr, nullptr};
   /// While comparing inside lists, maps and tuples: the steps from the types
   /// a subject compares (`outer_`) to the part being compared.
   std::vector<std::string> inner_;

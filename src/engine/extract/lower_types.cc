@@ -13,6 +13,7 @@
 #include "rustsyn/tokens.h"
 #include "syntax/api_attr.h"
 #include "syntax/endpoint.h"
+#include "syntax/generics.h"
 #include "syntax/serde_attrs.h"
 #include "syntax/syntax.h"
 
@@ -82,6 +83,30 @@ class DepthGuard {
   int& depth_;
 };
 
+using Bindings = std::vector<std::pair<std::string, TypeExpr>>;
+
+/// Puts other type parameter bindings in scope for as long as it lives: a
+/// generic declaration's body or an alias's target sees its own parameters
+/// only, never those of the place it was reached from.
+class ScopedBindings {
+ public:
+  ScopedBindings(Bindings& slot, Bindings replacement) : slot_(slot), saved_(std::exchange(slot, std::move(replacement))) {}
+  ~ScopedBindings() { slot_ = std::move(saved_); }
+  ScopedBindings(const ScopedBindings&) = delete;
+  ScopedBindings& operator=(const ScopedBindings&) = delete;
+
+ private:
+  Bindings& slot_;
+  Bindings saved_;
+};
+
+const TypeExpr* find_binding(const Bindings& bindings, std::string_view name) {
+  for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
+    if (it->first == name) return &it->second;
+  }
+  return nullptr;
+}
+
 model::DeclSpans decl_spans(const std::string& file, const rustsyn::Ident& name, const rustsyn::Item& item) {
   return model::DeclSpans{span_of(file, name), span_of(file, item), std::nullopt};
 }
@@ -150,6 +175,9 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
     unresolved_type(file, ty, "use a supported API type");
     return std::nullopt;
   }
+  if (const TypeExpr* bound = find_binding(bindings_, path->segments.front().ident.text)) {
+    return lower_bound_param(file, ty, *path, *bound);
+  }
   const rustsyn::PathSegment& last = path->segments.back();
   if (last.has_angle_args()) return lower_generic(module, file, ty, *path);
   if (path->segments.size() == 1) {
@@ -166,6 +194,15 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
     }
   }
   return lower_resolved(module, file, ty, *path);
+}
+
+std::optional<TypeExpr> ContractLowering::lower_bound_param(const std::string& file, const rustsyn::Type& ty,
+                                                            const rustsyn::TypePath& path, const TypeExpr& bound) {
+  if (path.segments.size() == 1 && !path.segments.front().has_angle_args()) return bound;
+  unresolved_type(file, ty,
+                  "an associated type of a type parameter is known only where the generic type is used; use the "
+                  "parameter itself or a concrete type");
+  return std::nullopt;
 }
 
 std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module, const std::string& file,
@@ -221,8 +258,46 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
     }
     return TypeExpr::external(model::ExternalType::DateTimeUtc);
   }
-  unresolved_type(file, ty, "generic API types are not supported");
-  return std::nullopt;
+  // serde writes a PhantomData as a unit struct: null.
+  if (name == "PhantomData") return TypeExpr::tuple({});
+  return lower_resolved(module, file, ty, path);
+}
+
+std::optional<std::vector<TypeExpr>> ContractLowering::bind_type_args(
+    const ModulePath& module, const FoundItem& found, const rustsyn::Generics& generics, const ModulePath& use_module,
+    const std::string& file, const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+  // A declaration whose parameters break a rule is reported where it is
+  // declared; its uses go on without arguments.
+  auto params = syntax::type_params(generics, "Api types");
+  if (!params.ok()) return std::vector<TypeExpr>{};
+  const rustsyn::PathSegment& last = path.segments.back();
+  std::vector<rustsyn::Type> written = last.has_angle_args() ? last.type_args() : std::vector<rustsyn::Type>{};
+  size_t required = 0;
+  while (required < params->size() && !(*params)[required].default_type) ++required;
+  if (written.size() > params->size() || written.size() < required) {
+    const size_t count = params->size();
+    unresolved_type(file, ty,
+                    "`" + std::string(last.ident.text) + "` has " + std::to_string(count) + " type parameter" +
+                        (count == 1 ? "" : "s"));
+    return std::nullopt;
+  }
+  std::vector<TypeExpr> args;
+  for (const rustsyn::Type& arg : written) {
+    std::optional<TypeExpr> lowered = lower_type(use_module, file, arg);
+    if (!lowered) return std::nullopt;
+    args.push_back(std::move(*lowered));
+  }
+  // A default means what it means beside the declaration, where it may name
+  // the parameters before it.
+  while (args.size() < params->size()) {
+    Bindings earlier;
+    for (size_t i = 0; i < args.size(); ++i) earlier.emplace_back((*params)[i].name, args[i]);
+    ScopedBindings scope(bindings_, std::move(earlier));
+    std::optional<TypeExpr> lowered = lower_type(module, *found.file, *(*params)[args.size()].default_type);
+    if (!lowered) return std::nullopt;
+    args.push_back(std::move(*lowered));
+  }
+  return args;
 }
 
 std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const std::string& file,
@@ -243,7 +318,7 @@ std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& modul
     return std::nullopt;
   }
   if (found->item->kind() == rustsyn::ItemKind::TypeAlias) {
-    return expand_alias(entity.module, entity.name, *found, file, ty);
+    return expand_alias(entity.module, entity.name, *found, module, file, ty, path);
   }
   std::optional<ApiKind> kind = found->api;
   if (!kind) {
@@ -252,14 +327,21 @@ std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& modul
         span_of(file, ty)));
     return std::nullopt;
   }
+  std::vector<TypeExpr> args;
+  if (*kind == ApiKind::Api && found->syntax) {
+    auto bound = bind_type_args(entity.module, *found, found->syntax->generics, module, file, ty, path);
+    if (!bound) return std::nullopt;
+    args = std::move(*bound);
+  }
   model::SymbolId id = decl_id(*kind == ApiKind::Api ? "type" : "error", entity.module, entity.name);
   queue.push_back(QueuedDecl{entity.module, entity.name});
-  return TypeExpr::named(std::move(id), entity.name);
+  return TypeExpr::named(std::move(id), entity.name, std::move(args));
 }
 
 std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module, const std::string& name,
-                                                       const FoundItem& found, const std::string& file,
-                                                       const rustsyn::Type& ty) {
+                                                       const FoundItem& found, const ModulePath& use_module,
+                                                       const std::string& file,
+                                                       const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   bool cycle = std::any_of(alias_stack.begin(), alias_stack.end(),
                            [&](const QueuedDecl& entry) { return entry.module == module && entry.name == name; });
   if (cycle) {
@@ -272,6 +354,17 @@ std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module,
     unresolved_type(file, ty, "use a supported API type");
     return std::nullopt;
   }
+  const rustsyn::Generics generics = rustsyn::TypeAliasItem(found.item->node()).generics();
+  auto params = syntax::type_params(generics, "API type aliases");
+  if (!params.ok()) {
+    push_syn_error(*found.file, params.error());
+    return std::nullopt;
+  }
+  std::optional<std::vector<TypeExpr>> args = bind_type_args(module, found, generics, use_module, file, ty, path);
+  if (!args) return std::nullopt;
+  Bindings own;
+  for (size_t i = 0; i < params->size(); ++i) own.emplace_back((*params)[i].name, std::move((*args)[i]));
+  ScopedBindings scope(bindings_, std::move(own));
   alias_stack.push_back(QueuedDecl{module, name});
   std::optional<TypeExpr> result = lower_type(module, *found.file, *target);
   alias_stack.pop_back();
@@ -323,7 +416,14 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
   provisional.spans = decl_spans(file, ident, item);
   types.emplace(id, std::move(provisional));
 
-  if (auto ok = syntax::reject_generics(decl.generics, "Api types"); !ok.ok()) return push_syn_error(file, ok.error());
+  auto params = syntax::type_params(decl.generics, "Api types");
+  if (!params.ok()) return push_syn_error(file, params.error());
+  Bindings own;
+  for (const syntax::TypeParam& param : *params) {
+    own.emplace_back(param.name, TypeExpr::param(param.name));
+    types[id].type_params.push_back(param.name);
+  }
+  ScopedBindings scope(bindings_, std::move(own));
   const auto& serde = decl.serde;
   if (!serde.ok()) return push_syn_error(file, serde.error());
 

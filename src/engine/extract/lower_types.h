@@ -130,9 +130,22 @@ class ContractLowering {
                                                const rustsyn::Type& ty, const rustsyn::TypePath& path);
   std::optional<model::TypeExpr> lower_resolved(const ModulePath& module, const std::string& file,
                                                 const rustsyn::Type& ty, const rustsyn::TypePath& path);
+  /// The arguments a use of the generic item `found` (declared in `module`)
+  /// binds its type parameters to: the written ones, lowered where they are
+  /// written, then the parameters' defaults. Nothing when they do not fit
+  /// (reported).
+  std::optional<std::vector<model::TypeExpr>> bind_type_args(const ModulePath& module, const FoundItem& found,
+                                                             const rustsyn::Generics& generics,
+                                                             const ModulePath& use_module, const std::string& file,
+                                                             const rustsyn::Type& ty, const rustsyn::TypePath& path);
+  /// A use of a type parameter in scope, or of an associated type of one
+  /// (refused: it is known only where the generic type is used).
+  std::optional<model::TypeExpr> lower_bound_param(const std::string& file, const rustsyn::Type& ty,
+                                                   const rustsyn::TypePath& path, const model::TypeExpr& bound);
   std::optional<model::TypeExpr> expand_alias(const ModulePath& module, const std::string& name,
-                                              const FoundItem& found, const std::string& file,
-                                              const rustsyn::Type& ty);
+                                              const FoundItem& found, const ModulePath& use_module,
+                                              const std::string& file,
+                                              const rustsyn::Type& ty, const rustsyn::TypePath& path);
   void lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   void lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   std::optional<model::TypeShape> lower_api_enum(const ModulePath& module, const std::string& file,
@@ -141,6 +154,10 @@ class ContractLowering {
 
   /// Current nesting of `lower_type` calls (type arguments and aliases).
   int depth_ = 0;
+  /// What each type parameter in scope stands for: inside a generic
+  /// declaration the parameter itself, inside a generic alias the argument
+  /// of the use being expanded. Empty outside both.
+  std::vector<std::pair<std::string, model::TypeExpr>> bindings_;
 };
 
 /// The segment identifiers of a written path.

@@ -24,7 +24,7 @@ bool is_string_key_at(const model::Contract& contract, const model::TypeExpr& ke
   const model::TypeDecl* decl = find_type(contract, named->id);
   if (decl == nullptr) return false;
   if (const auto* newtype = std::get_if<model::TypeShape::Newtype>(&decl->shape.value))
-    return is_string_key_at(contract, newtype->inner, depth + 1);
+    return is_string_key_at(contract, model::substituted(newtype->inner, decl->type_params, named->args), depth + 1);
   const auto* en = std::get_if<model::TypeShape::Enum>(&decl->shape.value);
   if (en == nullptr || en->repr.kind != model::EnumRepr::Kind::External || en->variants.empty()) return false;
   for (const model::EnumVariant& variant : en->variants)

@@ -69,10 +69,12 @@ struct Expr {
   struct Array {
     std::vector<Expr> elements;
   };
-  /// `(params) => body`; an object body is wrapped in parentheses.
+  /// `(params) => body`, or `(params): return_type => body`; an object
+  /// body is wrapped in parentheses.
   struct Arrow {
     std::vector<std::string> params;
     model::Box<Expr> body;
+    std::string return_type;
   };
   /// The inner expression with a mark recorded over its whole text.
   struct Marked {
@@ -103,8 +105,8 @@ struct Expr {
   }
   static Expr object(std::vector<ObjectEntry> entries);
   static Expr array(std::vector<Expr> elements) { return Expr{Array{std::move(elements)}}; }
-  static Expr arrow(std::vector<std::string> params, Expr body) {
-    return Expr{Arrow{std::move(params), model::Box<Expr>(std::move(body))}};
+  static Expr arrow(std::vector<std::string> params, Expr body, std::string return_type = "") {
+    return Expr{Arrow{std::move(params), model::Box<Expr>(std::move(body)), std::move(return_type)}};
   }
   static Expr marked(std::string symbol, MarkKind kind, Expr inner) {
     return Expr{Marked{std::move(symbol), kind, model::Box<Expr>(std::move(inner))}};
@@ -184,20 +186,24 @@ struct Item {
     /// `name` ("const delete$ = ..." and "export { delete$ as delete }"): a
     /// reserved word cannot be declared, but any name can be exported.
     std::string local_name;
+    /// `<T, U>` before the parameters, for a generic type's schema function.
+    std::vector<std::string> type_params = {};
   };
-  /// `export type name = ty`.
+  /// `export type name<type_params> = ty`.
   struct TypeAlias {
     std::string name;
     std::string ty;
     std::optional<std::string> doc;
     MarkReq mark;
+    std::vector<std::string> type_params = {};
   };
-  /// `export interface name { readonly ... }`.
+  /// `export interface name<type_params> { readonly ... }`.
   struct Interface {
     std::string name;
     std::vector<InterfaceField> fields;
     std::optional<std::string> doc;
     MarkReq mark;
+    std::vector<std::string> type_params = {};
   };
   /// `export class name extends <extends> {}`.
   struct Class {

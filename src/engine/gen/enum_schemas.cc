@@ -14,6 +14,7 @@
 // after the enum and the variant, as the variants of internally tagged enums
 // always have.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,16 +70,22 @@ Expr name_literal(TsLowering& lowering, const model::EnumVariant& variant, bool 
 }
 
 /// The struct whose fields an internally tagged newtype variant puts beside
-/// the tag. Extraction refuses any other payload there.
-const model::TypeShape::Struct* inlined_struct(const model::Contract& contract, const model::EnumVariant& variant) {
-  if (model::kind_of(variant) != VariantKind::Newtype || variant.elements.size() != 1) return nullptr;
+/// the tag, as this use of it sees them (a generic struct's parameters bound
+/// to the use's arguments). Extraction refuses any other payload there.
+std::optional<model::TypeShape::Struct> inlined_struct(const model::Contract& contract,
+                                                       const model::EnumVariant& variant) {
+  if (model::kind_of(variant) != VariantKind::Newtype || variant.elements.size() != 1) return std::nullopt;
   const auto* named = std::get_if<model::TypeExpr::Named>(&variant.elements.front().value);
-  if (!named) return nullptr;
+  if (!named) return std::nullopt;
   for (const model::TypeDecl& decl : contract.types) {
     if (decl.id != named->id) continue;
-    return std::get_if<model::TypeShape::Struct>(&decl.shape.value);
+    const auto* shape = std::get_if<model::TypeShape::Struct>(&decl.shape.value);
+    if (!shape) return std::nullopt;
+    model::TypeShape::Struct bound = *shape;
+    for (model::Field& field : bound.fields) field.ty = model::substituted(field.ty, decl.type_params, named->args);
+    return bound;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 /// What one variant contributes: the text of its member of the enum's type
@@ -95,13 +102,18 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
   const EnumRepr& repr = shape.repr;
   EndpointImports scratch;
   std::vector<VariantParts> parts;
+  // A variant's interface of a generic enum takes all of the enum's type
+  // parameters, whichever it uses, so that every member of the union is
+  // named the same way.
+  const std::string type_args = decl.type_params.empty() ? "" : "<" + joined(decl.type_params, ", ") + ">";
 
   // Interfaces for variants of named fields; declared before the union
   // that names them.
   auto payload_interface = [&](const model::EnumVariant& variant) {
     std::string name = decl.ts_name + variant.rust_name;
-    items.push_back(Item{Item::Interface{name, interface_fields(*this, variant.fields), variant.docs, std::nullopt}});
-    return name;
+    items.push_back(Item{
+        Item::Interface{name, interface_fields(*this, variant.fields), variant.docs, std::nullopt, decl.type_params}});
+    return name + type_args;
   };
   // A variant's payload as (type text, schema), for the representations
   // that put it somewhere of its own.
@@ -131,7 +143,8 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       names.push_back(string_literal(variant.wire_name));
       plain = plain && !variant.de_name && variant.aliases.empty();
     }
-    items.push_back(Item{Item::TypeAlias{decl.ts_name, joined(names, " | "), decl.docs, mark(decl.id, MarkKind::Type)}});
+    items.push_back(Item{Item::TypeAlias{decl.ts_name, joined(names, " | "), decl.docs, mark(decl.id, MarkKind::Type),
+                                         decl.type_params}});
     Expr schema = Expr::raw("");
     if (plain) {
       for (const model::EnumVariant& variant : shape.variants) {
@@ -142,7 +155,7 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       for (const model::EnumVariant& variant : shape.variants) literals.push_back(name_literal(*this, variant, true));
       schema = Expr::call(schema_member("Union"), exprs(Expr::array(std::move(literals))));
     }
-    items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type), std::move(schema), false}});
+    items.push_back(schema_item(decl, std::move(schema)));
     return;
   }
 
@@ -152,21 +165,21 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       case EnumRepr::Kind::Internal: {
         // The tag sits among the variant's own fields, or among those of the
         // struct a newtype variant holds.
-        const model::TypeShape::Struct* inlined = inlined_struct(contract_, variant);
+        const std::optional<model::TypeShape::Struct> inlined = inlined_struct(contract_, variant);
         const std::vector<model::Field>& fields = inlined ? inlined->fields : variant.fields;
         std::vector<InterfaceField> members;
         members.push_back(InterfaceField{object_key(repr.tag), string_literal(variant.wire_name), std::nullopt,
                                          mark(variant.id, MarkKind::EnumVariant), false});
         for (auto& field : interface_fields(*this, fields)) members.push_back(std::move(field));
         std::string name = decl.ts_name + variant.rust_name;
-        items.push_back(Item{Item::Interface{name, std::move(members), variant.docs, std::nullopt}});
+        items.push_back(Item{Item::Interface{name, std::move(members), variant.docs, std::nullopt, decl.type_params}});
         std::vector<ObjectEntry> entries;
         entries.push_back(
             ObjectEntry{object_key(repr.tag), mark(variant.id, MarkKind::EnumVariant), name_literal(*this, variant, false)});
         for (auto& entry : object_entries(*this, fields)) entries.push_back(std::move(entry));
         Expr member = Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries))));
         if (inlined && inlined->deny_unknown_fields) member = refusing_unknown_keys(std::move(member));
-        parts.push_back({std::move(name), send_renamed(std::move(member), field_renames(fields))});
+        parts.push_back({name + type_args, send_renamed(std::move(member), field_renames(fields))});
         break;
       }
       case EnumRepr::Kind::External: {
@@ -225,9 +238,9 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
   }
   // An enum without variants has no values; "never" keeps the file valid.
   std::string alias = types.empty() ? "never" : joined(types, " | ");
-  items.push_back(Item{Item::TypeAlias{decl.ts_name, std::move(alias), decl.docs, mark(decl.id, MarkKind::Type)}});
-  items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                   Expr::call(schema_member("Union"), exprs(Expr::array(std::move(members)))), false}});
+  items.push_back(
+      Item{Item::TypeAlias{decl.ts_name, std::move(alias), decl.docs, mark(decl.id, MarkKind::Type), decl.type_params}});
+  items.push_back(schema_item(decl, Expr::call(schema_member("Union"), exprs(Expr::array(std::move(members))))));
 }
 
 bool uses_rename_on_send(const model::Contract& contract) {
@@ -240,9 +253,8 @@ bool uses_rename_on_send(const model::Contract& contract) {
     } else if (const auto* e = std::get_if<model::TypeShape::Enum>(&decl.shape.value)) {
       for (const model::EnumVariant& variant : e->variants) {
         if (renamed(variant.fields)) return true;
-        if (const auto* inlined = e->repr.kind == EnumRepr::Kind::Internal ? inlined_struct(contract, variant) : nullptr;
-            inlined && renamed(inlined->fields)) {
-          return true;
+        if (e->repr.kind == EnumRepr::Kind::Internal) {
+          if (auto inlined = inlined_struct(contract, variant); inlined && renamed(inlined->fields)) return true;
         }
         if (e->repr.kind == EnumRepr::Kind::External && variant.de_name && model::kind_of(variant) != VariantKind::Unit) {
           return true;

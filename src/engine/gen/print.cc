@@ -72,6 +72,16 @@ void Printer::marked_text(std::string_view text, const MarkReq& mark) {
   if (mark) marks.push_back(PrintedMark{mark->symbol, mark->kind, saturate(start), saturate(out.size())});
 }
 
+void Printer::type_params(const std::vector<std::string>& params) {
+  if (params.empty()) return;
+  out += '<';
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += params[i];
+  }
+  out += '>';
+}
+
 std::string string_literal(std::string_view text) {
   // A raw line break ends a string literal with a syntax error, and a raw
   // backslash starts an escape; either would change the wire name.
@@ -218,7 +228,9 @@ void Printer::expr(const Expr& e, uint32_t depth) {
                  [&](const Expr::Arrow& arrow) {
                    out += '(';
                    join(out, arrow.params, ", ");
-                   out += ") => ";
+                   out += ')';
+                   if (!arrow.return_type.empty()) out += ": " + arrow.return_type;
+                   out += " => ";
                    if (std::holds_alternative<Expr::Object>(arrow.body->value)) {
                      out += '(';
                      expr(*arrow.body, depth);
@@ -283,7 +295,9 @@ void Printer::item(const Item& it) {
                      out += "const ";
                      out += f.local_name;
                    }
-                   out += " = (";
+                   out += " = ";
+                   type_params(f.type_params);
+                   out += "(";
                    for (size_t i = 0; i < f.params.size(); ++i) {
                      if (i > 0) out += ", ";
                      out += f.params[i].first;
@@ -305,6 +319,7 @@ void Printer::item(const Item& it) {
                    doc(alias.doc, false);
                    out += "export type ";
                    marked_text(alias.name, alias.mark);
+                   type_params(alias.type_params);
                    out += " = ";
                    out += alias.ty;
                    out += '\n';
@@ -313,6 +328,7 @@ void Printer::item(const Item& it) {
                    doc(iface.doc, false);
                    out += "export interface ";
                    marked_text(iface.name, iface.mark);
+                   type_params(iface.type_params);
                    if (iface.fields.empty()) {
                      out += " {}\n";
                      return;

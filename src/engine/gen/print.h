@@ -67,6 +67,8 @@ struct Printer {
   void marked_text(std::string_view text, const MarkReq& mark);
   /// A double-quoted string literal (see string_literal).
   void string(std::string_view text);
+  /// `<A, B>`, or nothing for no parameters.
+  void type_params(const std::vector<std::string>& params);
 };
 
 /// The marks of one finished file with their line and UTF-16 column, in the

@@ -26,6 +26,9 @@ std::set<std::string, std::less<>> declared_names(const model::Contract& contrac
   std::set<std::string, std::less<>> names;
   for (const model::TypeDecl& type : contract.types) {
     names.insert(type.ts_name);
+    // A type parameter is a name inside its generic schema function, where
+    // it would hide a runtime name of the same spelling.
+    names.insert(type.type_params.begin(), type.type_params.end());
     if (const auto* e = std::get_if<model::TypeShape::Enum>(&type.shape.value)) {
       for (const model::EnumVariant& variant : e->variants) names.insert(type.ts_name + variant.rust_name);
     }

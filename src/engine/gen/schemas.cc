@@ -66,8 +66,12 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                         },
                         [&](const model::TypeExpr::Named& named) -> std::string {
                           imports.schemas.insert(named.name);
-                          return named.name;
+                          if (named.args.empty()) return named.name;
+                          std::vector<std::string> args;
+                          for (const model::TypeExpr& arg : named.args) args.push_back(ts_type(arg, imports));
+                          return named.name + "<" + joined(args, ", ") + ">";
                         },
+                        [](const model::TypeExpr::Param& param) -> std::string { return param.name; },
                         [&](const model::TypeExpr::Option& option) -> std::string {
                           return ts_type(*option.inner, imports) + " | null";
                         },
@@ -110,7 +114,7 @@ Expr TsLowering::key_schema(const model::TypeExpr& key) const {
     for (const model::TypeDecl& decl : contract_.types) {
       if (decl.id != named->id) continue;
       if (const auto* newtype = std::get_if<model::TypeShape::Newtype>(&decl.shape.value))
-        return key_schema(newtype->inner);
+        return key_schema(model::substituted(newtype->inner, decl.type_params, named->args));
       if (const auto* en = std::get_if<model::TypeShape::Enum>(&decl.shape.value)) {
         // A unit variant's key: every name serde writes or reads for it.
         std::vector<std::string> names;
@@ -168,6 +172,14 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                               "Schema", e == model::ExternalType::JsonValue ? "Unknown" : "String"));
                         },
                         [&](const model::TypeExpr::Named& named) -> Expr {
+                          // A generic type's schema is a function of one schema
+                          // per type argument.
+                          auto reference = [&] {
+                            if (named.args.empty()) return Expr::raw(named.name);
+                            std::vector<Expr> args;
+                            for (const model::TypeExpr& arg : named.args) args.push_back(schema_expr(arg));
+                            return Expr::call(named.name, std::move(args));
+                          };
                           if (auto at = type_position_.find(named.id.str());
                               at != type_position_.end() && at->second >= emitting_) {
                             // Recursion: the constant is not defined yet here. The
@@ -175,9 +187,12 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                             // constant that refers to itself; the encoded side is
                             // left open, as renamed keys and literals make it
                             // differ from the type.
+                            EndpointImports scratch;
                             return Expr::call(schema_member("suspend"),
-                                              exprs(Expr::raw("(): " + schema_member("Codec") + "<" + named.name +
-                                                              ", unknown> => " + named.name)));
+                                              exprs(Expr::arrow({}, reference(),
+                                                                schema_member("Codec") + "<" +
+                                                                    ts_type(model::TypeExpr{named}, scratch) +
+                                                                    ", unknown>")));
                           }
                           for (const auto& error : contract_.errors) {
                             if (error.id == named.id) {
@@ -187,8 +202,9 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                               break;
                             }
                           }
-                          return Expr::raw(named.name);
+                          return reference();
                         },
+                        [](const model::TypeExpr::Param& param) -> Expr { return Expr::raw(param.name); },
                         [&](const model::TypeExpr::Option& option) -> Expr {
                           return Expr::call(schema_member("NullOr"), exprs(schema_expr(*option.inner)));
                         },
@@ -352,6 +368,21 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 }
 
 
+Item TsLowering::schema_item(const model::TypeDecl& decl, Expr schema) {
+  if (decl.type_params.empty()) {
+    return Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type), std::move(schema), false}};
+  }
+  // The declared return type is the interface of the same name: TypeScript
+  // cannot itself tell that a struct schema over type parameters decodes to
+  // it, and callers (and a recursive reference) need that type.
+  const std::string codec = schema_member("Codec");
+  std::vector<std::pair<std::string, std::string>> params;
+  for (const std::string& param : decl.type_params) params.emplace_back(param, codec + "<" + param + ", unknown>");
+  return Item{Item::Function{decl.ts_name, std::move(params),
+                             codec + "<" + decl.ts_name + "<" + joined(decl.type_params, ", ") + ">, unknown>",
+                             std::nullopt, mark(decl.id, MarkKind::Type), std::move(schema), "", decl.type_params}};
+}
+
 void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& items) {
   auto position = type_position_.find(decl.id.str());
   Emitting emitting(emitting_, position == type_position_.end() ? kAllDefined : position->second);
@@ -360,25 +391,21 @@ void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& item
       Overloaded{
           [&](const model::TypeShape::Struct& s) {
             items.push_back(Item{Item::Interface{decl.ts_name, interface_fields(*this, s.fields), decl.docs,
-                                                 mark(decl.id, MarkKind::Type)}});
-            items.push_back(
-                Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                 fields_struct(s.fields, s.deny_unknown_fields), false}});
+                                                 mark(decl.id, MarkKind::Type), decl.type_params}});
+            items.push_back(schema_item(decl, fields_struct(s.fields, s.deny_unknown_fields)));
           },
           [&](const model::TypeShape::Enum& e) { enum_items(decl, e, items); },
           [&](const model::TypeShape::Newtype& n) {
             EndpointImports scratch;
-            items.push_back(
-                Item{Item::TypeAlias{decl.ts_name, ts_type(n.inner, scratch), decl.docs, mark(decl.id, MarkKind::Type)}});
-            items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                             schema_expr(n.inner), false}});
+            items.push_back(Item{Item::TypeAlias{decl.ts_name, ts_type(n.inner, scratch), decl.docs,
+                                                 mark(decl.id, MarkKind::Type), decl.type_params}});
+            items.push_back(schema_item(decl, schema_expr(n.inner)));
           },
           [&](const model::TypeShape::Tuple& t) {
             EndpointImports scratch;
             items.push_back(Item{Item::TypeAlias{decl.ts_name, tuple_type(t.elements, scratch, false), decl.docs,
-                                                 mark(decl.id, MarkKind::Type)}});
-            items.push_back(Item{Item::Const{decl.ts_name, std::nullopt, mark(decl.id, MarkKind::Type),
-                                             tuple_schema(t.elements, false), false}});
+                                                 mark(decl.id, MarkKind::Type), decl.type_params}});
+            items.push_back(schema_item(decl, tuple_schema(t.elements, false)));
           },
       },
       decl.shape.value);

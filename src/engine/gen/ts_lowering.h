@@ -98,6 +98,9 @@ class TsLowering {
   /// The items of one type declaration for "schemas.ts", starting with a
   /// blank line.
   void type_items(const model::TypeDecl& decl, std::vector<Item>& items);
+  /// The schema of a type declaration: a constant, or for a generic one a
+  /// function from a schema per type parameter (`Page(User)`).
+  Item schema_item(const model::TypeDecl& decl, Expr schema);
   /// The items of one enum declaration, by its representation
   /// (engine/gen/enum_schemas.cc).
   void enum_items(const model::TypeDecl& decl, const model::TypeShape::Enum& shape, std::vector<Item>& items);

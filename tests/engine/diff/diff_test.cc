@@ -49,6 +49,10 @@ pub enum UserError { #[status(404)] NotFound, #[status(409)] Taken { by: String 
 #[api(get, "/roles")] pub async fn roles() -> Json<Vec<Role>> { todo!() }
 #[api(post, "/sizes")] pub async fn sizes(body: Body<Size>) -> NoContent { todo!() }
 #[api(put, "/pair")] pub async fn pair(body: Body<Pair>) -> Json<Pair> { todo!() }
+
+#[derive(Api)] pub struct Page<T> { pub items: Vec<T>, pub next: Option<String> }
+#[api(get, "/notes")] pub async fn notes() -> Json<Page<Note>> { todo!() }
+#[api(post, "/sizes/page")] pub async fn size_page(body: Body<Page<Size>>) -> NoContent { todo!() }
 )rust";
 
 model::Contract extract_source(const std::string& source) {
@@ -204,6 +208,15 @@ const Case kCases[] = {
      {"type-changed both breaking"}},
     {"TupleElementChanged", "pub struct Pair(u32, String);", "pub struct Pair(u32, bool);",
      {"type-changed both breaking"}},
+    // Generic types: the declaration's own changes are judged once, with
+    // its parameters as they stand; each use judges its arguments.
+    {"TypeArgumentChangedAtAUse", "-> Json<Page<Note>>", "-> Json<Page<u32>>", {"success-changed response breaking"}},
+    {"TypeArgumentGainsAVariant", "Small, Large }", "Small, Large, Huge }", {}},
+    {"GenericFieldNowHoldsOptions", "pub items: Vec<T>,", "pub items: Vec<Option<T>>,",
+     {"type-changed response breaking"}},
+    {"TypeParameterRenamed", "pub struct Page<T> { pub items: Vec<T>,", "pub struct Page<E> { pub items: Vec<E>,", {}},
+    {"GenericFieldAddedRequired", "pub next: Option<String> }", "pub next: Option<String>, pub total: u32 }",
+     {"field-added response compatible", "field-added-required request breaking"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, DiffCases, ::testing::ValuesIn(kCases),
@@ -247,6 +260,9 @@ TEST(Diff, AChangeInsideAListMapOrTupleNamesItsPlace) {
            Row{"pub tags: Vec<String> }", "pub tags: Vec<(String, bool)> }",
                "type of field `tags` of `User` changed from `Vec<String>` to `Vec<(String, bool)>`: the element "
                "changed from `String` to `(String, bool)`"},
+           Row{"-> Json<Page<Note>>", "-> Json<Page<Vec<Note>>>",
+               "success body of `GET /notes` (`notes`) changed from `Page<Note>` to `Page<Vec<Note>>`: the type argument "
+               "0 changed from `Note` to `Vec<Note>`"},
        }) {
     SCOPED_TRACE(row.to);
     model::Contract now = extract_source(edited(kBase, row.from, row.to));

@@ -146,7 +146,7 @@ TEST(Extract, RoutesAxumRefusesToRegisterTogether) {
 }
 
 TEST(Extract, ModuleMapProblemsComeFirst) {
-  Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad<T>(T);\n"}});
+  Outcome r = run({{"src/lib.rs", "mod gone;\n#[derive(Api)] pub struct Bad<const N: usize>(u8);\n"}});
   EXPECT_THAT(r.codes, ElementsAre("missing-module-file", "invalid-api-item"));
   EXPECT_THAT(r.extraction.contract.endpoints, IsEmpty());
 }

@@ -43,8 +43,11 @@ use std::collections::HashMap;
 #[derive(Api)] pub struct User { pub id: u32 }
 #[derive(Api)] pub struct UserId(String);
 #[derive(Api)] pub struct Page<T> { pub items: Vec<T> }
+#[derive(Api)] pub struct Pair<'a, A, B = Vec<A>> { pub a: A, pub b: B, pub r: &'a str }
 #[derive(Serialize)] pub struct Plain { pub x: u32 }
 pub type Id = Uuid;
+pub type Items<T> = Vec<T>;
+pub type Users = Page<User>;
 pub type A = B;
 pub type B = A;
 pub struct Vec2;
@@ -79,8 +82,8 @@ TEST(LowerTypeTest, FieldTypes) {
       {"LinkedList<u8>", "List(U8)", {}},
       {"Vec<u8, u8>",
        "",
-       {"error[unresolved-type] cannot resolve `Vec<u8,u8>` in an API position; generic API types are not "
-        "supported"}},
+       {"error[unresolved-type] cannot resolve `Vec<u8,u8>` in an API position; derive Api on it (in this workspace) "
+        "or use a supported type"}},
       {"[u8; 4]",
        "",
        {"error[unresolved-type] cannot resolve `[u8;4]` in an API position; use a supported API type"}},
@@ -131,10 +134,23 @@ TEST(LowerTypeTest, FieldTypes) {
       {"Id", "External(Uuid)", {}},
       {"A", "", {"error[alias-cycle] type alias cycle while resolving `A`"}},
       {"Plain", "", {"error[missing-api-derive] `Plain` is used in an API position but does not derive Api or ApiError"}},
-      {"Page<User>",
+      // Generic types: one declaration, its arguments at each use.
+      {"Page<User>", "Named(Page,Named(User))", {}},
+      {"Page<Page<Option<u8>>>", "Named(Page,Named(Page,Option(U8)))", {}},
+      {"Pair<'static, u8>", "Named(Pair,U8,List(U8))", {}},
+      {"Pair<u8, String>", "Named(Pair,U8,String)", {}},
+      {"Items<User>", "List(Named(User))", {}},
+      {"Users", "Named(Page,Named(User))", {}},
+      {"std::marker::PhantomData<User>", "Tuple()", {}},
+      {"Page",
        "",
-       {"error[unresolved-type] cannot resolve `Page<User>` in an API position; generic API types are not "
-        "supported"}},
+       {"error[unresolved-type] cannot resolve `Page` in an API position; `Page` has 1 type parameter"}},
+      {"Page<User, User>",
+       "",
+       {"error[unresolved-type] cannot resolve `Page<User,User>` in an API position; `Page` has 1 type parameter"}},
+      {"Items",
+       "",
+       {"error[unresolved-type] cannot resolve `Items` in an API position; `Items` has 1 type parameter"}},
       {"Vec2",
        "",
        {"error[missing-api-derive] `Vec2` is used in an API position but does not derive Api or ApiError"}},
@@ -260,6 +276,46 @@ TEST(LowerDeclTest, StructFieldsNamesOptionalityDocsIdsAndSpans) {
   EXPECT_EQ(fields[0].docs, "The id.");
   EXPECT_EQ(crates.text_at(fields[0].spans.name), "user_id");
   EXPECT_EQ(crates.text_at(fields[0].spans.full), "/// The id.\n    pub user_id: u32");
+}
+
+TEST(LowerDeclTest, GenericDeclarationsReferToTheirParameters) {
+  MemoryCrates crates;
+  crates.add_crate("app", {{"src/lib.rs", R"(
+pub trait Store { type Key; }
+#[derive(Api)] pub struct Tree<'a, T: Clone, const_like> where T: Send {
+  pub value: T,
+  pub children: Vec<Tree<'a, T, const_like>>,
+  pub tag: Option<const_like>,
+  #[serde(skip)] pub marker: std::marker::PhantomData<&'a ()>,
+}
+#[derive(Api)] pub enum Either<L, R> { Left(L), Right { value: R } }
+#[derive(Api)] pub struct Keyed<S: Store> { pub key: S::Key }
+)"}});
+  ContractLowering& lowering = crates.lowering();
+  for (const char* name : {"Tree", "Either", "Keyed"}) lowering.lower_named_decl(kApp, name);
+
+  const model::TypeDecl* tree = find_type(lowering, kApp, "Tree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->type_params, (std::vector<std::string>{"T", "const_like"}));
+  std::vector<std::string> types;
+  for (const model::Field& field : struct_fields(*tree)) types.push_back(describe(field.ty));
+  EXPECT_EQ(types, (std::vector<std::string>{"Param(T)", "List(Named(Tree,Param(T),Param(const_like)))",
+                                             "Param(const_like)"}));
+
+  const model::TypeDecl* either = find_type(lowering, kApp, "Either");
+  ASSERT_NE(either, nullptr);
+  const auto& variants = std::get<model::TypeShape::Enum>(either->shape.value).variants;
+  ASSERT_EQ(variants.size(), 2u);
+  EXPECT_EQ(describe(variants[0].elements.at(0)), "Param(L)");
+  EXPECT_EQ(describe(variants[1].fields.at(0).ty), "Param(R)");
+
+  // An associated type of a parameter is refused where it is written.
+  EXPECT_EQ(describe(lowering.diagnostics),
+            std::vector<std::string>{
+                "error[unresolved-type] cannot resolve `S::Key` in an API position; an associated type of a type "
+                "parameter is known only where the generic type is used; use the parameter itself or a concrete "
+                "type"});
+  EXPECT_EQ(crates.text_at(*lowering.diagnostics[0].span), "S::Key");
 }
 
 TEST(LowerDeclTest, ShapesOfEveryKind) {
@@ -455,8 +511,9 @@ TEST(LowerDeclTest, RuleBreakersKeepTheirProvisionalForm) {
     std::string span_text;
   };
   const std::vector<Case> cases = {
-      {"#[derive(Api)] pub struct Page<T> { items: Vec<T> }",
-       "error[invalid-api-item] Api types cannot be generic; use concrete API types", "<T>"},
+      {"#[derive(Api)] pub struct X<const N: usize> { items: Vec<u8> }",
+       "error[invalid-api-item] Api types cannot have const parameters; a schema has no place for them",
+       "const N: usize"},
       {"#[derive(Api)] #[serde(transparent)] pub struct X(u8, u8);",
        "error[invalid-api-item] serde transparent Api structs must contain exactly one field", "X"},
       {"#[derive(Api)] pub struct X(#[serde(skip)] u8, u8);",

@@ -18,11 +18,17 @@
 
 namespace vantrel::engine::extract::testing {
 
-/// "List(Option(Named(User)))", "Map(String,I32)", "External(Uuid)", ...
+/// "List(Option(Named(User)))", "Map(String,I32)", "External(Uuid)",
+/// "Named(Page,Named(User))", "Param(T)", ...
 inline std::string describe(const model::TypeExpr& expr) {
   struct Visitor {
     std::string operator()(model::Primitive p) const { return std::string(model::primitive_name(p)); }
-    std::string operator()(const model::TypeExpr::Named& n) const { return "Named(" + n.name + ")"; }
+    std::string operator()(const model::TypeExpr::Named& n) const {
+      std::string out = "Named(" + n.name;
+      for (const model::TypeExpr& arg : n.args) out += "," + describe(arg);
+      return out + ")";
+    }
+    std::string operator()(const model::TypeExpr::Param& p) const { return "Param(" + p.name + ")"; }
     std::string operator()(const model::TypeExpr::Option& o) const { return "Option(" + describe(*o.inner) + ")"; }
     std::string operator()(const model::TypeExpr::List& l) const { return "List(" + describe(*l.inner) + ")"; }
     std::string operator()(const model::TypeExpr::Map& m) const {

@@ -221,6 +221,42 @@ TEST(TypeItems, OptionalityKeysUnitEnumsNewtypesAndEmptyStructs) {
   EXPECT_TRUE(lowering.diagnostics().empty());
 }
 
+TEST(TypeItems, GenericDeclarationsAndTheirUses) {
+  // A generic declaration is one interface and one schema function; each use
+  // passes the schemas of its arguments. Tree refers to itself, so its
+  // reference is lazy and typed at its own arguments.
+  model::Contract c;
+  model::TypeDecl page = struct_decl(
+      "Page", {field("Page", "items", TypeExpr::list(TypeExpr::param("T"))),
+               field("Page", "next", TypeExpr::param("Cursor"), Optionality::Optional)});
+  page.type_params = {"T", "Cursor"};
+  model::TypeDecl tree = struct_decl(
+      "Tree", {field("Tree", "value", TypeExpr::param("T")),
+               field("Tree", "children", TypeExpr::list(TypeExpr::named(id("type", "Tree"), "Tree",
+                                                                         {TypeExpr::param("T")})))});
+  tree.type_params = {"T"};
+  model::EnumVariant left = enum_variant("Either", "Left", "Left");
+  left.kind = model::VariantKind::Newtype;
+  left.elements = {TypeExpr::param("L")};
+  model::TypeDecl either = enum_decl(
+      "Either", {left, enum_variant("Either", "Right", "Right", {field("Either::Right", "value", TypeExpr::param("R"))})});
+  std::get<model::TypeShape::Enum>(either.shape.value).repr = model::EnumRepr::external();
+  either.type_params = {"L", "R"};
+  c.types = {page, tree, either, struct_decl("User", {field("User", "id", prim(Primitive::U8))}),
+             struct_decl("Uses", {field("Uses", "users",
+                                        TypeExpr::named(id("type", "Page"), "Page",
+                                                        {named("type", "User"), prim(Primitive::String)})),
+                                  field("Uses", "trees",
+                                        TypeExpr::named(id("type", "Tree"), "Tree",
+                                                        {TypeExpr::named(id("type", "Either"), "Either",
+                                                                         {prim(Primitive::Bool), named("type", "User")})}))})};
+  TsLowering lowering(c);
+  std::vector<Item> items;
+  for (const auto* decl : lowering.topo_sorted_types()) lowering.type_items(*decl, items);
+  expect_golden("types-generic.ts", print_with_marks("schemas.ts", items));
+  EXPECT_TRUE(lowering.diagnostics().empty());
+}
+
 TEST(ErrorItems, WorkedErrorExampleAndFieldVariants) {
   model::Contract c;
   c.errors.push_back(

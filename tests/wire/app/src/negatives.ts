@@ -33,6 +33,19 @@ const optionals = { required: "r", nullable: null }
 const keyed = { by_id: {}, by_offset: {}, by_uuid: {}, by_role: {}, by_user: {} }
 const without = (object: Record<string, unknown>, key: string) =>
   Object.fromEntries(Object.entries(object).filter(([k]) => k !== key))
+const generics = {
+  users: { items: [], next: null },
+  counts: { items: [], next: null },
+  nested: { items: [], next: null },
+  tree: { value: "v", children: [] },
+  either: [],
+  tagged: [],
+  typed: { id: 0 },
+  marked: { marker: null, x: 0 },
+  keyed: {},
+  labelled: { label: "" },
+  items: [],
+}
 const tupleFields = { pair: [0, ""], unit: null, pairs: [], point: [0, 0], nothing: [], marker: null }
 
 /** Per rule, a name that another rule, or splitting words where serde does not, would give. */
@@ -196,4 +209,12 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Comment", "a reply without replies", { text: "t", role: "admin", replies: [{ text: "u", role: "admin" }] }),
   no("Expr", "a nested unknown op", { op: "neg", inner: { op: "mul", left: 1 } }),
   no("Folder", "a nested file without a name", { name: "f", files: [{ name: "g", inside: { name: "h", files: [{}] } }] }),
+  // Each use of a generic type checks its own argument.
+  no("Generics", "an element outside its argument's range", { ...generics, counts: { items: [256], next: null } }),
+  no("Generics", "a page of pages holding a number", { ...generics, nested: { items: [{ items: [1], next: null }], next: null } }),
+  no("Generics", "a nested tree value of another type", { ...generics, tree: { value: "v", children: [{ value: 1, children: [] }] } }),
+  no("Generics", "the other parameter's type in a variant", { ...generics, either: [{ Left: "x" }] }),
+  no("Generics", "an inlined generic field of the wrong type", { ...generics, tagged: [{ kind: "Wrapped", inner: 5, count: 1 }] }),
+  no("Generics", "a marker that is not null", { ...generics, marked: { marker: 1, x: 0 } }),
+  no("Generics", "a generic key outside its argument's range", { ...generics, keyed: { "-1": true } }),
 ]

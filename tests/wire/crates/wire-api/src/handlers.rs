@@ -367,6 +367,11 @@ pub async fn echo_comment(body: Body<Comment>) -> Result<Json<Comment>, WireErro
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/generics")]
+pub async fn echo_generics(body: Body<Generics>) -> Result<Json<Generics>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/expr")]
 pub async fn echo_expr(body: Body<Expr>) -> Result<Json<Expr>, WireError> {
     Ok(Json(body.0))
@@ -489,6 +494,7 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_tuple_fields)
         .endpoint(echo_sequences)
         .endpoint(echo_comment)
+        .endpoint(echo_generics)
         .endpoint(echo_expr)
         .endpoint(echo_folder)
         .endpoint(echo_one_tuple)

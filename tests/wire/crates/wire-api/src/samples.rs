@@ -42,6 +42,7 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
             Skips { kept: 2, internal: 0, note: "n".into(), computed: 0, secret: Some("s".into()) },
         ])),
         ("Renamed", texts(vec![renamed()])),
+        ("Generics", texts(vec![generics()])),
         ("CamelFields", texts(vec![CamelFields { user_id2: 1, first_name: "Ada".into(), x: true, overridden: 2 }])),
         ("PascalFields", texts(vec![PascalFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
         ("SnakeFields", texts(vec![SnakeFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
@@ -116,6 +117,25 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("WireError", texts(wire_errors())),
         ("RuledError", texts(ruled_errors())),
     ]
+}
+
+fn generics() -> Generics {
+    Generics {
+        users: Page { items: vec![UserId(uuid(5))], next: Some("n".into()) },
+        counts: Page { items: vec![0, 255], next: None },
+        nested: Page { items: vec![Page { items: vec![true], next: None }], next: None },
+        tree: Tree {
+            value: "root".into(),
+            children: vec![Tree { value: "leaf".into(), children: vec![] }],
+        },
+        either: vec![Either::Left(7), Either::Right { value: "r".into() }],
+        tagged: vec![Tagged::Wrapped(Wrapper { inner: Role::Admin, count: 2 }), Tagged::Empty],
+        typed: Typed { id: 9, marker: std::marker::PhantomData },
+        marked: Marked { marker: std::marker::PhantomData, x: 1 },
+        keyed: BTreeMap::from([(Key(0), true), (Key(65535), false)]),
+        labelled: Labelled { label: "l".into() },
+        items: vec![-128, 127],
+    }
 }
 
 fn texts<T: Serialize>(values: Vec<T>) -> Vec<String> {

@@ -826,3 +826,81 @@ pub enum RuledError {
     #[serde(rename_all = "PascalCase")]
     Unavailable { retry_after: Option<u32> },
 }
+
+/// A page of any element type: one generic declaration used at several.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Page<T> {
+    pub items: Vec<T>,
+    pub next: Option<String>,
+}
+
+/// A tree of any value type: recursion through the generic type itself.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Tree<T> {
+    pub value: T,
+    pub children: Vec<Tree<T>>,
+}
+
+/// Two type parameters, one per variant, in serde's default representation.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub enum Either<L, R> {
+    Left(L),
+    Right { value: R },
+}
+
+/// A generic struct whose fields an internally tagged variant inlines.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Wrapper<T> {
+    pub inner: T,
+    pub count: u8,
+}
+
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "kind")]
+pub enum Tagged<T> {
+    Wrapped(Wrapper<T>),
+    Empty,
+}
+
+/// A type parameter that only a skipped marker uses, and one that a marker
+/// serde writes (as null) uses.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Typed<T> {
+    pub id: u32,
+    #[serde(skip)]
+    pub marker: std::marker::PhantomData<T>,
+}
+
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Marked<T> {
+    pub marker: std::marker::PhantomData<T>,
+    pub x: u8,
+}
+
+/// A generic newtype as a map key.
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize, Api)]
+pub struct Key<T>(pub T);
+
+/// A parameter with a default, used without its argument.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Labelled<T = String> {
+    pub label: T,
+}
+
+pub type Items<T> = Vec<T>;
+
+/// Every use of the generic types above, each binding their parameters.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Generics {
+    pub users: Page<UserId>,
+    pub counts: Page<u8>,
+    pub nested: Page<Page<bool>>,
+    pub tree: Tree<String>,
+    pub either: Vec<Either<u8, String>>,
+    pub tagged: Vec<Tagged<Role>>,
+    pub typed: Typed<Comment>,
+    pub marked: Marked<bool>,
+    pub keyed: BTreeMap<Key<u16>, bool>,
+    pub labelled: Labelled,
+    pub items: Items<i8>,
+}
