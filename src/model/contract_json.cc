@@ -215,6 +215,10 @@ void write_value(PrettyWriter& w, const TypeShape& shape) {
           w.key("deny_unknown_fields");
           w.boolean(true);
         }
+        if (s.rest) {
+          w.key("rest");
+          write_type_expr(w, *s.rest);
+        }
         w.end_object();
       });
     }

@@ -311,6 +311,7 @@ TypeShape read_type_shape(Reader& r, const Json& j, const Path& path) {
   if (tag == "Struct") {
     TypeShape::Struct shape{r.field(payload, "fields", inner, read_as<std::vector<Field>>)};
     shape.deny_unknown_fields = r.optional_field(payload, "deny_unknown_fields", inner, read_bool).value_or(false);
+    shape.rest = r.optional_field(payload, "rest", inner, read_type_expr);
     return TypeShape{std::move(shape)};
   }
   if (tag == "Enum") {

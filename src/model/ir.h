@@ -263,6 +263,10 @@ struct StructShape {
   /// `#[serde(deny_unknown_fields)]`: serde refuses properties it does not
   /// know.
   bool deny_unknown_fields = false;
+  /// The value type of the properties no field names, which a flattened
+  /// map (`#[serde(flatten)] extra: HashMap<String, Value>`) holds. The
+  /// fields of a flattened struct are among `fields` already.
+  std::optional<TypeExpr> rest = std::nullopt;
   bool operator==(const StructShape&) const = default;
 };
 
@@ -482,12 +486,14 @@ void for_each_child(const TypeExpr& ty, F&& f) {
 TypeExpr substituted(const TypeExpr& ty, const std::vector<std::string>& params, const std::vector<TypeExpr>& args);
 
 /// Calls `f` on each type expression a declaration's shape holds, in
-/// declaration order: field types, each variant's field types and payload,
+/// declaration order: field types (then a struct's rest), each variant's
+/// field types and payload,
 /// a newtype's inner type, a tuple's elements.
 template <class F>
 void for_each_shape_type(const TypeShape& shape, F&& f) {
   if (const auto* s = std::get_if<TypeShape::Struct>(&shape.value)) {
     for (const Field& field : s->fields) f(field.ty);
+    if (s->rest) f(*s->rest);
   } else if (const auto* e = std::get_if<TypeShape::Enum>(&shape.value)) {
     for (const EnumVariant& variant : e->variants) {
       for (const Field& field : variant.fields) f(field.ty);

@@ -14,9 +14,7 @@ using rustsyn::TokenCursor;
 using Status = base::Result<base::Unit, SynError>;
 
 constexpr std::string_view kRenameSplitKey = "expected `serialize` or `deserialize`";
-constexpr std::string_view kFlatten =
-    "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
-    "explicit shape";
+constexpr std::string_view kFlattenOnlyOnFields = " supports serde flatten only on named fields";
 constexpr std::string_view kSkipOnlyOnFields = " supports serde skip attributes only on fields";
 constexpr std::string_view kLeftOutButRequired =
     "serde leaves this field out when writing ({}) but requires it when reading, so no client could send back what "
@@ -137,6 +135,7 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
       {"transparent", &SerdeAttrs::transparent},
       {"deny_unknown_fields", &SerdeAttrs::deny_unknown_fields},
       {"untagged", &SerdeAttrs::untagged},
+      {"flatten", &SerdeAttrs::flatten},
   };
   for (const auto& [word, flag] : kWordKeys) {
     if (key == word) {
@@ -144,7 +143,6 @@ Status parse_entry(TokenCursor& cursor, SerdeAttrs& out) {
       return base::Unit{};
     }
   }
-  if (key == "flatten") return fail(kFlatten, entry);
   if (key == "default") {
     out.use_default = true;
     if (!cursor.peek_punct("=")) return base::Unit{};
@@ -206,11 +204,17 @@ Status validate_field(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.untagged) return fail_labeled(label, " fields cannot use serde untagged", at);
   if (a.transparent) return fail_labeled(label, " fields cannot use serde transparent", at);
   if (a.deny_unknown_fields) return fail_labeled(label, " fields cannot use serde deny_unknown_fields", at);
+  if (a.flatten && (a.rename || a.rename_de || !a.aliases.empty() || a.use_default || a.has_skip())) {
+    // The keys are the flattened value's own; a name, a default or a skip
+    // of the field as a whole has no key to apply to.
+    return fail_labeled(label, " fields cannot combine serde flatten with rename, alias, default or skip", at);
+  }
   return base::Unit{};
 }
 
 Status validate_enum_variant(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
+  if (a.flatten) return fail_labeled(label, kFlattenOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enum containers", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enum containers", at);
   if (a.untagged) {
@@ -229,6 +233,7 @@ Status validate_enum_variant(const SerdeAttrs& a, std::string_view label, Range 
 
 Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
+  if (a.flatten) return fail_labeled(label, kFlattenOnlyOnFields, at);
   if (a.transparent) return fail_labeled(label, " enums cannot use serde transparent", at);
   if (a.use_default) return fail_labeled(label, " supports serde default only on fields", at);
   if (a.deny_unknown_fields) {
@@ -261,6 +266,7 @@ Status validate_enum_container(const SerdeAttrs& a, std::string_view label, Rang
 
 Status validate_api_enum_container(const SerdeAttrs& a, Range at) {
   if (a.has_skip()) return fail_labeled("Api", kSkipOnlyOnFields, at);
+  if (a.flatten) return fail_labeled("Api", kFlattenOnlyOnFields, at);
   if (a.transparent) return fail_labeled("Api", " enums cannot use serde transparent", at);
   if (a.use_default) return fail_labeled("Api", " supports serde default only on fields", at);
   if (a.deny_unknown_fields) {
@@ -280,6 +286,7 @@ Status validate_api_enum_container(const SerdeAttrs& a, Range at) {
 
 Status validate_struct_container(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
+  if (a.flatten) return fail_labeled(label, kFlattenOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
   if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
@@ -291,6 +298,7 @@ Status validate_struct_container(const SerdeAttrs& a, std::string_view label, Ra
 
 Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, Range at) {
   if (a.has_skip()) return fail_labeled(label, kSkipOnlyOnFields, at);
+  if (a.flatten) return fail_labeled(label, kFlattenOnlyOnFields, at);
   if (a.tag) return fail_labeled(label, " supports serde tag only on enums", at);
   if (a.content) return fail_labeled(label, " supports serde content only on enums", at);
   if (a.untagged) return fail_labeled(label, " supports serde untagged only on enums", at);
@@ -308,7 +316,7 @@ Status validate_newtype_container(const SerdeAttrs& a, std::string_view label, R
 Status validate_transparent_field(const SerdeAttrs& a, std::string_view label, Range at) {
   bool anything = a.rename || a.rename_de || a.tag || a.content || a.untagged || a.has_rename_all() ||
                   a.has_rename_all_fields() || a.transparent ||
-                  a.deny_unknown_fields || a.use_default || a.has_skip() || !a.aliases.empty();
+                  a.deny_unknown_fields || a.use_default || a.has_skip() || !a.aliases.empty() || a.flatten;
   if (anything) {
     return fail_labeled(label,
                         " serde transparent fields must not carry serde field-shape attributes because the exported "

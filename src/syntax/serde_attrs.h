@@ -33,6 +33,7 @@ struct SerdeAttrs {
   bool untagged = false;
   bool transparent = false;
   bool deny_unknown_fields = false;
+  bool flatten = false;  ///< a field whose own keys stand among its owner's
   bool use_default = false;  ///< `default` or `default = "path"` (`default` is a C++ keyword)
   bool skip = false;                ///< neither written nor read
   bool skip_serializing = false;    ///< never written

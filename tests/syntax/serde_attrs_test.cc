@@ -106,10 +106,6 @@ TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
       {"#[serde(rename_all = \"Lower_Case\")]", "unsupported serde rename_all rule `Lower_Case`", "\"Lower_Case\""},
       {"#[serde(rename_all(deserialize = \"camelcase\"))]", "unsupported serde rename_all rule `camelcase`",
        "\"camelcase\""},
-      {"#[serde(flatten)]",
-       "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
-       "explicit shape",
-       "flatten"},
       {"#[serde(with = \"x\")]", kWith, "with = \"x\""},
       {"#[serde(serialize_with = \"x\")]", kWith, "serialize_with = \"x\""},
       {"#[serde(deserialize_with = \"x\")]", kWith, "deserialize_with = \"x\""},
@@ -117,10 +113,7 @@ TEST(SerdeAttrs, RefusesUnsupportedEntriesWithRanges) {
       {"#[serde(serde::rename = \"x\")]", kUnsupported, "serde::rename = \"x\""},
       {"#[serde(Rename = \"x\")]", kUnsupported, "Rename = \"x\""},
       // The first failure ends reading, across attributes too.
-      {"#[serde(rename = \"a\")]\n#[serde(untagged, flatten, skip)]",
-       "serde flatten is not supported by vantrel yet; use a named nested DTO field so the generated schema has an "
-       "explicit shape",
-       "flatten"},
+      {"#[serde(rename = \"a\")]\n#[serde(untagged, flatten, skip, with = \"m\")]", kWith, "with = \"m\""},
       // The parser's own messages.
       {"#[serde(rename)]", "unexpected end of input, expected `=`", ")"},
       {"#[serde(rename = 1)]", "expected string literal", "1"},
@@ -174,6 +167,11 @@ TEST(SerdePositions, FirstBrokenRuleWinsWithTheLabel) {
     a.use_default = true;
     a.deny_unknown_fields = true;
   });
+  const SerdeAttrs flat = with([](SerdeAttrs& a) { a.flatten = true; });
+  const SerdeAttrs flat_default = with([](SerdeAttrs& a) {
+    a.flatten = true;
+    a.use_default = true;
+  });
   const SerdeAttrs tagged_default = with([](SerdeAttrs& a) {
     a.tag = "_tag";
     a.use_default = true;
@@ -196,6 +194,11 @@ TEST(SerdePositions, FirstBrokenRuleWinsWithTheLabel) {
       {"field rename_all_fields", validate_field, rename_all_fields, "Api", "Api fields cannot use serde rename_all attributes"},
       {"field transparent", validate_field, transparent, "Api", "Api fields cannot use serde transparent"},
       {"field deny", validate_field, deny, "Api", "Api fields cannot use serde deny_unknown_fields"},
+      {"field flatten", validate_field, flat, "Api", ""},
+      {"field flatten default", validate_field, flat_default, "Api",
+       "Api fields cannot combine serde flatten with rename, alias, default or skip"},
+      {"variant flatten", validate_enum_variant, flat, "Api", "Api supports serde flatten only on named fields"},
+      {"struct flatten", validate_struct_container, flat, "Api", "Api supports serde flatten only on named fields"},
 
       {"variant none", validate_enum_variant, renamed, "Api", ""},
       {"variant rename_all", validate_enum_variant, rename_all, "Api", ""},

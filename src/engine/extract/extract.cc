@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/extract/enum_payloads.h"
+#include "engine/extract/flatten.h"
 #include "engine/extract/map_keys.h"
 #include "engine/extract/lower_endpoints.h"
 #include "engine/extract/lower_types.h"
@@ -225,6 +226,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
       },
       [&] { routers = analyze_routers(routing); });
   lowering.absorb(std::move(routing));
+  merge_flattened(lowering.types, lowering.errors, lowering.flattened_fields, lowering.diagnostics);
   apply_mounts(routers, endpoints, lowering.diagnostics);
 
   stable_sort_records(endpoints, [](const model::Endpoint& a, const model::Endpoint& b) {

@@ -374,6 +374,7 @@ std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module,
 void ContractLowering::absorb(ContractLowering other) {
   types.merge(other.types);
   errors.merge(other.errors);
+  flattened_fields.merge(other.flattened_fields);
   diagnostics.insert(diagnostics.end(), std::make_move_iterator(other.diagnostics.begin()),
                      std::make_move_iterator(other.diagnostics.end()));
   queue.insert(queue.end(), std::make_move_iterator(other.queue.begin()),
@@ -707,6 +708,24 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
       push_syn_error(file, ok.error());
       continue;
     }
+    std::string rust_name(field.name->text);
+    model::SymbolId id = model::SymbolId::from_parts("field", {owner_path, owner, rust_name});
+    if (serde->flatten) {
+      // Stands as written until every declaration is lowered; then its
+      // keys take its place (flatten.h).
+      std::optional<TypeExpr> ty = lower_type(module, file, field.ty);
+      if (!ty) continue;
+      model::Field flattened;
+      flattened.id = id;
+      flattened.wire_name = rust_name;
+      flattened.rust_name = std::move(rust_name);
+      flattened.ty = std::move(*ty);
+      flattened.docs = read.docs;
+      flattened.spans = model::DeclSpans{span_of(file, *field.name), span_of(file, field), std::nullopt};
+      flattened_fields.insert(flattened.id);
+      out.push_back(std::move(flattened));
+      continue;
+    }
     const auto& shape = *read.shape;
     if (!shape.ok()) {
       push_syn_error(file, shape.error());
@@ -715,9 +734,8 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
     if (shape->omitted) continue;  // `skip`: never on the wire
     std::optional<TypeExpr> ty = lower_type(module, file, shape->ty);
     if (!ty) continue;
-    std::string rust_name(field.name->text);
     model::Field lowered;
-    lowered.id = model::SymbolId::from_parts("field", {owner_path, owner, rust_name});
+    lowered.id = std::move(id);
     lowered.wire_name = serde->rename ? *serde->rename : syntax::serde_field_name(rust_name, rules.serialize);
     std::string read_name =
         serde->rename_de ? *serde->rename_de : syntax::serde_field_name(rust_name, rules.deserialize);

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ class ContractLowering {
   /// Lowered declarations by id (provisional ones included).
   std::map<model::SymbolId, model::TypeDecl> types;
   std::map<model::SymbolId, model::ErrorDecl> errors;
+  /// The fields marked `#[serde(flatten)]`, which stand in `types` and
+  /// `errors` as written until merge_flattened (flatten.h) replaces them.
+  std::set<model::SymbolId> flattened_fields;
 
   const ModuleMap& modules() const { return resolver.modules(); }
 

@@ -352,8 +352,13 @@ Expr TsLowering::refusing_unknown_keys(Expr schema) {
   return Expr::call_expr(Expr::member(std::move(schema), "annotate"), exprs(Expr::object(std::move(options))));
 }
 
-Expr TsLowering::fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields) {
+Expr TsLowering::fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields,
+                                const std::optional<model::TypeExpr>& rest) {
   Expr schema = Expr::call(schema_member("Struct"), exprs(Expr::object(object_entries(*this, fields))));
+  if (rest) {
+    Expr record = Expr::call(schema_member("Record"), exprs(Expr::raw(schema_member("String")), schema_expr(*rest)));
+    schema = Expr::call(schema_member("StructWithRest"), exprs(std::move(schema), Expr::array(exprs(std::move(record)))));
+  }
   if (deny_unknown_fields) schema = refusing_unknown_keys(std::move(schema));
   return send_renamed(std::move(schema), field_renames(fields));
 }
@@ -390,9 +395,18 @@ void TsLowering::type_items(const model::TypeDecl& decl, std::vector<Item>& item
   std::visit(
       Overloaded{
           [&](const model::TypeShape::Struct& s) {
-            items.push_back(Item{Item::Interface{decl.ts_name, interface_fields(*this, s.fields), decl.docs,
+            std::vector<InterfaceField> fields = interface_fields(*this, s.fields);
+            if (s.rest) {
+              // A flattened map: every key no field names. Only a map of
+              // any JSON value is flattened, so the index signature takes
+              // the named fields' values too, as TypeScript requires.
+              EndpointImports scratch;
+              fields.push_back(InterfaceField{"[key: string]", ts_type(*s.rest, scratch), std::nullopt, std::nullopt,
+                                              false});
+            }
+            items.push_back(Item{Item::Interface{decl.ts_name, std::move(fields), decl.docs,
                                                  mark(decl.id, MarkKind::Type), decl.type_params}});
-            items.push_back(schema_item(decl, fields_struct(s.fields, s.deny_unknown_fields)));
+            items.push_back(schema_item(decl, fields_struct(s.fields, s.deny_unknown_fields, s.rest)));
           },
           [&](const model::TypeShape::Enum& e) { enum_items(decl, e, items); },
           [&](const model::TypeShape::Newtype& n) {

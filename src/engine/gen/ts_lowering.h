@@ -112,8 +112,10 @@ class TsLowering {
   Expr tuple_schema(const std::vector<model::TypeExpr>& elements, bool empty_is_null);
   /// `Schema.Struct({...})` of `fields`, sending the names serde reads where
   /// they differ from the names it writes; with `deny_unknown_fields`,
-  /// refusing properties it does not know, as serde does.
-  Expr fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields = false);
+  /// refusing properties it does not know, as serde does; with `rest`, the
+  /// value schema of every other property (a flattened map).
+  Expr fields_struct(const std::vector<model::Field>& fields, bool deny_unknown_fields = false,
+                     const std::optional<model::TypeExpr>& rest = std::nullopt);
   /// `schema` (an object schema) refusing properties it does not declare,
   /// decoding and encoding.
   Expr refusing_unknown_keys(Expr schema);

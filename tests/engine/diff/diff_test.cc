@@ -215,6 +215,11 @@ const Case kCases[] = {
     {"GenericFieldNowHoldsOptions", "pub items: Vec<T>,", "pub items: Vec<Option<T>>,",
      {"type-changed response breaking"}},
     {"TypeParameterRenamed", "pub struct Page<T> { pub items: Vec<T>,", "pub struct Page<E> { pub items: Vec<E>,", {}},
+    // A flattened struct's fields are the holder's own on the wire.
+    {"RequiredFieldThroughAFlattenedStruct", "pub struct Note { pub text: String, pub pinned: bool }",
+     "pub struct Note { pub text: String, pub pinned: bool, #[serde(flatten)] pub audit: Audit }\n"
+     "#[derive(Api)] pub struct Audit { pub by: String }",
+     {"field-added response compatible", "field-added-required request breaking"}},
     {"GenericFieldAddedRequired", "pub next: Option<String> }", "pub next: Option<String>, pub total: u32 }",
      {"field-added response compatible", "field-added-required request breaking"}},
 };

@@ -51,6 +51,69 @@ TEST(Extract, KeepsOnlyWhatEndpointsReach) {
   EXPECT_EQ(r.extraction.contract.endpoints.at(0).route, "/x");
 }
 
+TEST(Extract, FlattenedFieldsTakeThePlaceOfTheirField) {
+  Outcome r = run({{"src/lib.rs",
+                    std::string(kRouter) +
+                        "#[derive(Api)] #[serde(rename_all = \"camelCase\")] pub struct Stamps { pub created_at: u8 }\n"
+                        "#[derive(Api)] pub struct Meta<T> { pub owner: T, #[serde(flatten)] pub stamps: Stamps }\n"
+                        "#[derive(Api)] pub struct Item { pub id: u8, #[serde(flatten)] pub meta: Meta<bool>,\n"
+                        "  #[serde(flatten)] pub extra: HashMap<String, serde_json::Value> }\n"
+                        "#[derive(Api)] #[serde(tag = \"t\")] pub enum Event { A { #[serde(flatten)] s: Stamps } }\n"
+                        "#[api(get, \"/x\")] pub async fn get() -> Json<(Item, Event)> { todo!() }\n"}});
+  EXPECT_THAT(r.codes, IsEmpty());
+  // The flattened structs are no longer reached: their fields are.
+  EXPECT_THAT(r.type_names, ElementsAre("Event", "Item"));
+  const model::TypeDecl& item = r.extraction.contract.types.at(1);
+  const auto& shape = std::get<model::TypeShape::Struct>(item.shape.value);
+  std::vector<std::string> keys;
+  for (const model::Field& f : shape.fields) keys.push_back(f.wire_name);
+  EXPECT_THAT(keys, ElementsAre("id", "owner", "createdAt"));
+  EXPECT_EQ(shape.fields.at(1).ty, model::TypeExpr::primitive(model::Primitive::Bool));
+  EXPECT_EQ(shape.rest, model::TypeExpr::external(model::ExternalType::JsonValue));
+  const auto& event = std::get<model::TypeShape::Enum>(r.extraction.contract.types.at(0).shape.value);
+  EXPECT_EQ(event.variants.at(0).fields.at(0).wire_name, "createdAt");
+}
+
+TEST(Extract, FlattenRefusesWhatSerdeCannotReadBackOrAClientCannotTellApart) {
+  struct Case {
+    const char* fields;
+    const char* message;
+  };
+  const std::string types =
+      "#[derive(Api)] pub struct Inner { pub a: u8 }\n"
+      "#[derive(Api)] #[serde(deny_unknown_fields)] pub struct Strict { pub b: u8 }\n"
+      "#[derive(Api)] pub enum Choice { X, Y }\n";
+  for (const Case& c : std::vector<Case>{
+           {"pub a: u8, #[serde(flatten)] pub inner: Inner",
+            "key `a` comes twice in `Outer` through serde flatten; serde would write it twice and read only one"},
+           {"#[serde(flatten)] pub strict: Strict",
+            "`Strict` cannot be flattened: it uses serde deny_unknown_fields, which serde does not support with "
+            "flatten"},
+           {"#[serde(flatten)] pub choice: Choice",
+            "serde flatten is supported for Api structs with named fields and for maps of serde_json::Value; `choice` "
+            "holds neither"},
+           {"#[serde(flatten)] pub maybe: Option<Inner>",
+            "serde flatten is supported for Api structs with named fields and for maps of serde_json::Value; `maybe` "
+            "holds neither"},
+           {"#[serde(flatten)] pub counts: HashMap<String, u32>",
+            "a flattened map must be keyed by String and hold serde_json::Value: only then can a client tell the "
+            "remaining keys from the named fields"},
+           {"#[serde(flatten)] pub x: HashMap<String, serde_json::Value>, #[serde(flatten)] pub y: "
+            "HashMap<String, serde_json::Value>",
+            "`Outer` flattens a second map; serde gives each every remaining key"},
+           {"pub c: u8, #[serde(flatten)] pub again: Box<Outer>", "`Outer` flattens itself; serde would recurse without end"},
+           {"#[serde(flatten, rename = \"z\")] pub inner: Inner",
+            "Api fields cannot combine serde flatten with rename, alias, default or skip"},
+       }) {
+    SCOPED_TRACE(c.fields);
+    Outcome r = run({{"src/lib.rs", std::string(kRouter) + types + "#[derive(Api)] pub struct Outer { " + c.fields +
+                                        " }\n#[api(get, \"/x\")] pub async fn get() -> Json<Outer> { todo!() }\n"}});
+    std::vector<std::string> messages;
+    for (const auto& d : r.extraction.diagnostics) messages.push_back(d.message);
+    EXPECT_THAT(messages, ElementsAre(c.message));
+  }
+}
+
 TEST(Extract, NamedMapKeysMustBeWrittenAsStrings) {
   const std::string types =
       "#[derive(Api)] pub struct Id(u32);\n"

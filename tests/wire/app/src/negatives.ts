@@ -217,4 +217,13 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Generics", "an inlined generic field of the wrong type", { ...generics, tagged: [{ kind: "Wrapped", inner: 5, count: 1 }] }),
   no("Generics", "a marker that is not null", { ...generics, marked: { marker: 1, x: 0 } }),
   no("Generics", "a generic key outside its argument's range", { ...generics, keyed: { "-1": true } }),
+  // Flattened fields are required where their struct requires them.
+  no("Flattened", "a flattened struct's field missing", { id: 1, owner: "c0ffee00-0000-4000-8000-000000000001" }),
+  no("Flattened", "a flattened field of the wrong type", {
+    id: 1,
+    owner: "c0ffee00-0000-4000-8000-000000000001",
+    createdAt: "now",
+  }),
+  no("Flattened", "a type argument's format through two flattens", { id: 1, owner: "nobody", createdAt: 1 }),
+  no("FlatEvent", "a variant's flattened field missing", { kind: "Created", name: "n" }),
 ]

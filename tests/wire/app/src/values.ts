@@ -285,6 +285,15 @@ export const valueCases: ReadonlyArray<ValueCase> = [
     labelled: { label: "l" },
     items: [-128, 0, 127],
   }),
+  value("Flattened", "flattened fields and the rest of the keys", {
+    id: 3,
+    owner: "c0ffee00-0000-4000-8000-000000000006",
+    createdAt: 4294967295,
+    updatedBy: null,
+    note: "kept",
+    nested: { deep: [1, null, "x"] },
+  }),
+  value("FlatEvent", "a variant with a flattened struct", { kind: "Created", name: "n", createdAt: 0, updatedBy: "u" }),
   value("Folder", "each holding the other", {
     name: "f",
     files: [{ name: "g", inside: { name: "g", files: [{ name: "h", inside: null }] } }],

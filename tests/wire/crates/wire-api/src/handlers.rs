@@ -372,6 +372,11 @@ pub async fn echo_generics(body: Body<Generics>) -> Result<Json<Generics>, WireE
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/flattened")]
+pub async fn echo_flattened(body: Body<Flattened>) -> Result<Json<FlatEvent>, WireError> {
+    Ok(Json(FlatEvent::Created { name: body.0.id.to_string(), stamps: body.0.meta.stamps }))
+}
+
 #[api(post, "/echo/expr")]
 pub async fn echo_expr(body: Body<Expr>) -> Result<Json<Expr>, WireError> {
     Ok(Json(body.0))
@@ -495,6 +500,7 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_sequences)
         .endpoint(echo_comment)
         .endpoint(echo_generics)
+        .endpoint(echo_flattened)
         .endpoint(echo_expr)
         .endpoint(echo_folder)
         .endpoint(echo_one_tuple)

@@ -49,7 +49,7 @@ fn roundtrip(name: &str, text: &str) -> Result<String, String> {
         ScreamingKebabUnits, LowerFields, UpperFields, ScreamingKebabFields, SerdeLowerFields,
         Command, Activity, Notice, Frame, Loose, Point, Triple, Nothing, Marker, TupleFields, Sequences, Comment, Expr, Folder, FileEntry, OneTuple,
         SplitField, SplitRule, SplitRole,
-        Document, WireError, RuledError, Generics,
+        Document, WireError, RuledError, Generics, Flattened, FlatEvent,
     ])
     .unwrap_or_else(|| Err(format!("unknown API type `{name}`")))
 }

@@ -43,6 +43,11 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ])),
         ("Renamed", texts(vec![renamed()])),
         ("Generics", texts(vec![generics()])),
+        ("Flattened", texts(flattened())),
+        ("FlatEvent", texts(vec![
+            FlatEvent::Created { name: "n".into(), stamps: Stamps { created_at: 1, updated_by: None } },
+            FlatEvent::Deleted,
+        ])),
         ("CamelFields", texts(vec![CamelFields { user_id2: 1, first_name: "Ada".into(), x: true, overridden: 2 }])),
         ("PascalFields", texts(vec![PascalFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
         ("SnakeFields", texts(vec![SnakeFields { user_id2: 1, first_name: "Ada".into(), x: true }])),
@@ -116,6 +121,22 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Document", texts(documents())),
         ("WireError", texts(wire_errors())),
         ("RuledError", texts(ruled_errors())),
+    ]
+}
+
+fn flattened() -> Vec<Flattened> {
+    let stamps = Stamps { created_at: 7, updated_by: Some("u".into()) };
+    vec![
+        Flattened {
+            id: 1,
+            meta: Meta { owner: UserId(uuid(6)), stamps: stamps.clone() },
+            extra: HashMap::new(),
+        },
+        Flattened {
+            id: 2,
+            meta: Meta { owner: UserId(uuid(7)), stamps: Stamps { created_at: 0, updated_by: None } },
+            extra: HashMap::from([("color".to_string(), json!("red")), ("n".to_string(), json!([1, {"a": null}]))]),
+        },
     ]
 }
 

@@ -904,3 +904,42 @@ pub struct Generics {
     pub labelled: Labelled,
     pub items: Items<i8>,
 }
+
+/// Fields that several types share, flattened into each.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(rename_all = "camelCase")]
+pub struct Stamps {
+    pub created_at: u32,
+    #[serde(default)]
+    pub updated_by: Option<String>,
+}
+
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Meta<T> {
+    pub owner: T,
+    #[serde(flatten)]
+    pub stamps: Stamps,
+}
+
+/// A struct with a flattened struct (itself flattening another, through a
+/// type argument) and the rest of its keys in a map.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Flattened {
+    pub id: u8,
+    #[serde(flatten)]
+    pub meta: Meta<UserId>,
+    #[serde(flatten)]
+    pub extra: HashMap<String, serde_json::Value>,
+}
+
+/// A flattened struct inside a struct variant.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+#[serde(tag = "kind")]
+pub enum FlatEvent {
+    Created {
+        name: String,
+        #[serde(flatten)]
+        stamps: Stamps,
+    },
+    Deleted,
+}
