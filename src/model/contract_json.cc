@@ -147,6 +147,7 @@ void write_value(PrettyWriter& w, uint32_t n) { w.number(n); }
 void write_value(PrettyWriter& w, uint16_t n) { w.number(n); }
 void write_value(PrettyWriter& w, bool b) { w.boolean(b); }
 void write_value(PrettyWriter& w, Optionality o) { w.string(optionality_name(o)); }
+void write_value(PrettyWriter& w, RenameRule r) { w.string(rename_rule_name(r)); }
 void write_value(PrettyWriter& w, VariantKind k) { w.string(variant_kind_name(k)); }
 void write_value(PrettyWriter& w, Transport t) { w.string(transport_name(t)); }
 void write_value(PrettyWriter& w, HttpMethod m) { w.string(http_method_name(m)); }

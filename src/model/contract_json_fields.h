@@ -69,7 +69,9 @@ template <>
 struct Keys<Field> {
   static constexpr auto kKeys =
       std::tuple{key("id", &Field::id),   key("rust_name", &Field::rust_name),
-                 key("wire_name", &Field::wire_name), key("de_name", &Field::de_name), key("ty", &Field::ty),
+                 key("wire_name", &Field::wire_name), key("de_name", &Field::de_name),
+                 key("rename_all", &Field::rename_all), key("rename_all_de", &Field::rename_all_de),
+                 key("ty", &Field::ty),
                  key("optionality", &Field::optionality), key("docs", &Field::docs),
                  key("spans", &Field::spans)};
 };
@@ -81,6 +83,8 @@ struct Keys<EnumVariant> {
                  key("rust_name", &EnumVariant::rust_name),
                  key("wire_name", &EnumVariant::wire_name),
                  key("de_name", &EnumVariant::de_name),
+                 key("rename_all", &EnumVariant::rename_all),
+                 key("rename_all_de", &EnumVariant::rename_all_de),
                  key_omitted_when_default("aliases", &EnumVariant::aliases),
                  key("kind", &EnumVariant::kind),
                  key("fields", &EnumVariant::fields),
@@ -103,7 +107,8 @@ template <>
 struct Keys<ErrorVariant> {
   static constexpr auto kKeys =
       std::tuple{key("id", &ErrorVariant::id),         key("rust_name", &ErrorVariant::rust_name),
-                 key("tag", &ErrorVariant::tag),       key("status", &ErrorVariant::status),
+                 key("tag", &ErrorVariant::tag),       key("rename_all", &ErrorVariant::rename_all),
+                 key("status", &ErrorVariant::status),
                  key("fields", &ErrorVariant::fields), key("docs", &ErrorVariant::docs),
                  key("spans", &ErrorVariant::spans)};
 };
@@ -125,7 +130,7 @@ struct Keys<ErrorRef> {
 template <>
 struct Keys<Param> {
   static constexpr auto kKeys = std::tuple{key("id", &Param::id), key("name", &Param::name),
-                                           key("ty", &Param::ty), key("required", &Param::required),
+                                           key("rename_all", &Param::rename_all), key("ty", &Param::ty), key("required", &Param::required),
                                            key("span", &Param::span)};
 };
 

@@ -205,6 +205,10 @@ void read_value(Reader& r, const Json& j, const Path& path, bool& out) { out = r
 void read_value(Reader& r, const Json& j, const Path& path, Optionality& out) {
   out = read_enum<kOptionalities, optionality_name>(r, j, path);
 }
+
+void read_value(Reader& r, const Json& j, const Path& path, RenameRule& out) {
+  out = read_enum<kRenameRules, rename_rule_name>(r, j, path);
+}
 void read_value(Reader& r, const Json& j, const Path& path, VariantKind& out) {
   out = read_enum<kVariantKinds, variant_kind_name>(r, j, path);
 }

@@ -123,6 +123,20 @@ std::string_view variant_kind_name(VariantKind k) {
   return "";
 }
 
+std::string_view rename_rule_name(RenameRule rule) {
+  switch (rule) {
+    case RenameRule::CamelCase: return "camelCase";
+    case RenameRule::PascalCase: return "PascalCase";
+    case RenameRule::SnakeCase: return "snake_case";
+    case RenameRule::KebabCase: return "kebab-case";
+    case RenameRule::ScreamingSnakeCase: return "SCREAMING_SNAKE_CASE";
+    case RenameRule::LowerCase: return "lowercase";
+    case RenameRule::UpperCase: return "UPPERCASE";
+    case RenameRule::ScreamingKebabCase: return "SCREAMING-KEBAB-CASE";
+  }
+  return {};
+}
+
 std::string_view optionality_name(Optionality o) {
   switch (o) {
     case Optionality::Required: return "Required";

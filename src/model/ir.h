@@ -104,6 +104,24 @@ std::string_view http_method_name(HttpMethod m);
 /// "DELETE", "GET", ... as shown in messages.
 std::string_view http_method_upper(HttpMethod m);
 
+/// serde's `rename_all` rules, which make wire names from Rust names.
+enum class RenameRule {
+  CamelCase,
+  PascalCase,
+  SnakeCase,
+  KebabCase,
+  ScreamingSnakeCase,
+  LowerCase,
+  UpperCase,
+  ScreamingKebabCase
+};
+inline constexpr std::array kRenameRules = {RenameRule::CamelCase,          RenameRule::PascalCase,
+                                            RenameRule::SnakeCase,          RenameRule::KebabCase,
+                                            RenameRule::ScreamingSnakeCase, RenameRule::LowerCase,
+                                            RenameRule::UpperCase,          RenameRule::ScreamingKebabCase};
+/// The rule's name as written in `rename_all = "..."`.
+std::string_view rename_rule_name(RenameRule rule);
+
 /// What a number primitive holds: floats, and integers of a width and
 /// signedness. Bool and String hold no number (0 bits).
 struct NumberRange {
@@ -197,6 +215,11 @@ struct Field {
   /// The name serde reads, where `rename(deserialize = ...)` or a split
   /// `rename_all` makes it differ from `wire_name`: what a client sends.
   std::optional<std::string> de_name;
+  /// The container's `rename_all` rules for writing and reading, which make
+  /// `wire_name` and `de_name` from `rust_name` unless the field has its own
+  /// `rename`: a renamed field's wire names follow them.
+  std::optional<RenameRule> rename_all;
+  std::optional<RenameRule> rename_all_de;
   TypeExpr ty;
   Optionality optionality = Optionality::Required;
   std::optional<std::string> docs;
@@ -217,6 +240,9 @@ struct EnumVariant {
   std::string wire_name;  ///< the variant's name on the wire, as serde writes it
   /// The name serde reads where it differs from `wire_name` (see Field).
   std::optional<std::string> de_name;
+  /// The enum's `rename_all` rules for its variants' names (see Field).
+  std::optional<RenameRule> rename_all;
+  std::optional<RenameRule> rename_all_de;
   /// Further names serde accepts when it reads the variant (`alias`).
   std::vector<std::string> aliases;
   /// Set only where `fields` cannot tell: a variant without fields is a unit
@@ -316,6 +342,9 @@ struct ErrorVariant {
   SymbolId id;
   std::string rust_name;
   std::string tag;  ///< the `_tag` value and TypeScript error class name
+  /// The error enum's `rename_all` rule, which makes `tag` from `rust_name`
+  /// unless the variant has its own `rename`.
+  std::optional<RenameRule> rename_all;
   uint16_t status = 0;  ///< 400 to 599
   std::vector<Field> fields;
   std::optional<std::string> docs;
@@ -348,6 +377,9 @@ struct ErrorRef {
 struct Param {
   SymbolId id;
   std::string name;  ///< the wire name
+  /// The query struct's `rename_all` rule for reading, which makes `name`
+  /// from the Rust field name unless the field has its own `rename`.
+  std::optional<RenameRule> rename_all;
   TypeExpr ty;
   bool required = false;
   Span span;

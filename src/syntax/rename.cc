@@ -9,17 +9,6 @@
 namespace vantrel::syntax {
 namespace {
 
-constexpr std::array<std::pair<RenameRule, std::string_view>, 8> kRuleNames = {{
-    {RenameRule::CamelCase, "camelCase"},
-    {RenameRule::PascalCase, "PascalCase"},
-    {RenameRule::SnakeCase, "snake_case"},
-    {RenameRule::KebabCase, "kebab-case"},
-    {RenameRule::ScreamingSnakeCase, "SCREAMING_SNAKE_CASE"},
-    {RenameRule::LowerCase, "lowercase"},
-    {RenameRule::UpperCase, "UPPERCASE"},
-    {RenameRule::ScreamingKebabCase, "SCREAMING-KEBAB-CASE"},
-}};
-
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -44,16 +33,9 @@ std::string join(const std::vector<std::string>& words, std::string_view separat
 
 }  // namespace
 
-std::string_view rename_rule_name(RenameRule rule) {
-  for (const auto& [r, name] : kRuleNames) {
-    if (r == rule) return name;
-  }
-  return {};
-}
-
 base::Result<RenameRule, SynError> parse_rename_rule(std::string_view text, Range at) {
-  for (const auto& [rule, name] : kRuleNames) {
-    if (name == text) return rule;
+  for (RenameRule rule : model::kRenameRules) {
+    if (rename_rule_name(rule) == text) return rule;
   }
   return base::err(SynError{"unsupported serde rename_all rule `" + std::string(text) + "`", at});
 }
@@ -216,6 +198,32 @@ std::string serde_variant_name(std::string_view variant, std::optional<RenameRul
       return replaced(ascii_uppered(serde_snake_variant(variant)), '_', '-');
   }
   return std::string(variant);
+}
+
+std::optional<std::string> serde_field_rust_name(std::string_view wire, std::optional<RenameRule> rule) {
+  if (!rule) return std::string(wire);
+  // serde converts a snake_case name character by character; the word split
+  // undoes the capitals of camelCase and PascalCase, lower-casing undoes
+  // UPPERCASE and SCREAMING_SNAKE_CASE, and "-" back to "_" the kebab forms.
+  std::string lowered = ascii_lowered(std::string(wire));
+  std::string unkebabed = lowered;
+  for (char& c : unkebabed)
+    if (c == '-') c = '_';
+  for (const std::string& candidate : {to_snake_case(wire), unkebabed, lowered})
+    if (serde_field_name(candidate, rule) == wire) return candidate;
+  return std::nullopt;
+}
+
+std::optional<std::string> serde_variant_rust_name(std::string_view wire, std::optional<RenameRule> rule) {
+  if (!rule) return std::string(wire);
+  // Lower-cased first, the word split undoes the rules that separate words
+  // ("_", "-") and those that keep no word boundary (lowercase, UPPERCASE);
+  // as written, it undoes the capitals of camelCase and PascalCase.
+  for (const std::string& text : {ascii_lowered(std::string(wire)), std::string(wire)}) {
+    std::string candidate = join(split_words(text), "");
+    if (serde_variant_name(candidate, rule) == wire) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vantrel::syntax

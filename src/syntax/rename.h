@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "model/ir.h"
 #include "syntax/syn_error.h"
 
 namespace vantrel::syntax {
 
-/// serde's `rename_all` rules.
-enum class RenameRule {
-  CamelCase,
-  PascalCase,
-  SnakeCase,
-  KebabCase,
-  ScreamingSnakeCase,
-  LowerCase,
-  UpperCase,
-  ScreamingKebabCase
-};
+/// serde's `rename_all` rules; the contract records them too.
+using RenameRule = model::RenameRule;
 
 /// The rules for writing and for reading, which serde lets differ
 /// (`rename_all(serialize = "...", deserialize = "...")`).
@@ -34,8 +26,7 @@ struct RenameRules {
   bool operator==(const RenameRules&) const = default;
 };
 
-/// The rule's name as written in `rename_all = "..."`.
-std::string_view rename_rule_name(RenameRule rule);
+using model::rename_rule_name;
 
 /// The rule named exactly `text`; otherwise an error on `at` (the string
 /// literal that held the name). This is `RenameRule::parse`.
@@ -78,5 +69,15 @@ std::string serde_field_name(std::string_view field, std::optional<RenameRule> r
 /// SCREAMING_SNAKE_CASE is snake_case upper-cased (SCREAMING-KEBAB-CASE
 /// then replaces "_" with "-").
 std::string serde_variant_name(std::string_view variant, std::optional<RenameRule> rule);
+
+/// The Rust name of a field that serde writes as `wire` under `rule`: `wire`
+/// itself without a rule, else the snake_case name that `rule` turns back
+/// into `wire`; nothing when there is none (`fullNAME` under camelCase).
+std::optional<std::string> serde_field_rust_name(std::string_view wire, std::optional<RenameRule> rule);
+
+/// The Rust name of a variant that serde writes as `wire` under `rule`:
+/// `wire` itself without a rule, else the PascalCase name that `rule` turns
+/// back into `wire`; nothing when there is none.
+std::optional<std::string> serde_variant_rust_name(std::string_view wire, std::optional<RenameRule> rule);
 
 }  // namespace vantrel::syntax

@@ -32,7 +32,8 @@ Field field(std::string name, TypeExpr ty, Optionality optionality, std::optiona
 }
 
 Param param(std::string name, TypeExpr ty, bool required, uint32_t at) {
-  return Param{SymbolId::from_parts("param", {"crate", name}), std::move(name), std::move(ty), required, span(at, at + 3)};
+  return Param{SymbolId::from_parts("param", {"crate", name}), std::move(name), std::nullopt, std::move(ty), required,
+               span(at, at + 3)};
 }
 
 TypeExpr user_ref() { return TypeExpr::named(SymbolId::from_parts("type", {"crate", "User"}), "User"); }
@@ -118,6 +119,7 @@ ErrorDecl api_error() {
   ErrorVariant not_found{SymbolId::from_parts("error_variant", {"crate", "ApiError", "NotFound"}),
                          "NotFound",
                          "NotFound",
+                         std::nullopt,
                          404,
                          {},
                          "Nothing there.",
@@ -125,6 +127,7 @@ ErrorDecl api_error() {
   ErrorVariant invalid{SymbolId::from_parts("error_variant", {"crate", "ApiError", "Invalid"}),
                        "Invalid",
                        "InvalidInput",
+                       std::nullopt,
                        422,
                        {field("reason", TypeExpr::primitive(Primitive::String), Optionality::Required, std::nullopt,
                               1250)},

@@ -133,6 +133,43 @@ TEST(SerdeVariantName, ConvertsCharacterByCharacterFromPascalCase) {
   }
 }
 
+// The Rust name behind a wire name is the one serde turns back into it, so
+// that a rename started on the wire lands on a Rust name that regenerates it.
+TEST(SerdeRustName, IsTheNameTheRuleTurnsBackIntoTheWireName) {
+  struct Case {
+    std::optional<RenameRule> rule;
+    const char* wire;
+    std::optional<std::string> field;
+    std::optional<std::string> variant;
+  };
+  const Case cases[] = {
+      // One word looks the same on both sides; the rule still decides.
+      {RenameRule::CamelCase, "name", "name", "Name"},
+      {RenameRule::CamelCase, "fullName", "full_name", "FullName"},
+      {RenameRule::CamelCase, "full_name", std::nullopt, std::nullopt},  // camelCase writes no "_"
+      {RenameRule::PascalCase, "FullName", "full_name", "FullName"},
+      {RenameRule::SnakeCase, "full_name", "full_name", "FullName"},
+      {RenameRule::KebabCase, "full-name", "full_name", "FullName"},
+      {RenameRule::ScreamingSnakeCase, "FULL_NAME", "full_name", "FullName"},
+      {RenameRule::ScreamingKebabCase, "FULL-NAME", "full_name", "FullName"},
+      {RenameRule::UpperCase, "NAME", "name", "Name"},
+      {RenameRule::LowerCase, "name", "name", "Name"},
+      {RenameRule::LowerCase, "Name", std::nullopt, std::nullopt},
+      {std::nullopt, "fullName", "fullName", "fullName"},  // without a rule the names are one
+  };
+  for (const Case& c : cases) {
+    const char* rule = c.rule ? rename_rule_name(*c.rule).data() : "none";
+    EXPECT_EQ(serde_field_rust_name(c.wire, c.rule), c.field) << rule << " " << c.wire;
+    EXPECT_EQ(serde_variant_rust_name(c.wire, c.rule), c.variant) << rule << " " << c.wire;
+    if (c.field) {
+      EXPECT_EQ(serde_field_name(*c.field, c.rule), c.wire);
+    }
+    if (c.variant) {
+      EXPECT_EQ(serde_variant_name(*c.variant, c.rule), c.wire);
+    }
+  }
+}
+
 TEST(ParseRenameRule, AcceptsExactlySerdesEightNames) {
   const std::pair<std::string_view, RenameRule> good[] = {
       {"camelCase", RenameRule::CamelCase},

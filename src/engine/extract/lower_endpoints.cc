@@ -204,6 +204,7 @@ void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::st
     model::Param out;
     out.id = model::SymbolId::from_parts("param", {owner, wire_name});
     out.name = std::move(wire_name);
+    out.rename_all = serde->rename_all_de;
     out.ty = std::move(*ty);
     out.required = shape->optionality == model::Optionality::Required;
     out.span = span_of(file, *field.name);

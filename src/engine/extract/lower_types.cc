@@ -583,6 +583,7 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
     out.id = model::SymbolId::from_parts("error_variant", {path_string, lowered->rust_name});
     out.rust_name = std::move(lowered->rust_name);
     out.tag = std::move(lowered->wire_name);
+    out.rename_all = lowered->rename_all;
     out.status = status->status;
     out.fields = std::move(lowered->fields);
     out.docs = std::move(lowered->docs);
@@ -616,6 +617,8 @@ std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const Mod
   std::string read_name =
       serde->rename_de ? *serde->rename_de : syntax::serde_variant_name(rust_name, name_rules.deserialize);
   if (read_name != out.wire_name) out.de_name = std::move(read_name);
+  out.rename_all = name_rules.serialize;
+  out.rename_all_de = name_rules.deserialize;
   out.aliases = serde->aliases;
   switch (variant.fields.kind) {
     case rustsyn::FieldsKind::Named: {
@@ -740,6 +743,8 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
     std::string read_name =
         serde->rename_de ? *serde->rename_de : syntax::serde_field_name(rust_name, rules.deserialize);
     if (read_name != lowered.wire_name) lowered.de_name = std::move(read_name);
+    lowered.rename_all = rules.serialize;
+    lowered.rename_all_de = rules.deserialize;
     lowered.rust_name = std::move(rust_name);
     lowered.ty = std::move(*ty);
     lowered.optionality = shape->optionality;
