@@ -470,7 +470,9 @@ json Proxy::answer_degraded(const std::string& method, const json& params) {
     auto p = parse_params<TextDocumentPositionParams>(params);
     if (!p) return invalid(p.error());
     auto where = rename::prepare(state_, *p);
-    return result(where ? json(*where) : json(nullptr));
+    // The request was sound; the server cannot carry it out (RequestFailed).
+    if (!where) return json{{"error", {{"code", -32803}, {"message", where.error()}}}};
+    return result(where.value() ? json(*where.value()) : json(nullptr));
   }
   return json{{"error", {{"code", -32601}, {"message", fmt::format("unsupported method `{}`", method)}}}};
 }

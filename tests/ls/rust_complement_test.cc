@@ -27,10 +27,12 @@ namespace fs = std::filesystem;
 using Kind = SymbolTarget::Kind;
 using testing::WorkspaceCopy;
 
-model::Field field(const std::string& rust_name, const std::string& wire_name) {
+model::Field field(const std::string& rust_name, const std::string& wire_name,
+                   std::optional<model::RenameRule> rule = std::nullopt) {
   model::Field f;
   f.rust_name = rust_name;
   f.wire_name = wire_name;
+  f.rename_all = f.rename_all_de = rule;
   return f;
 }
 
@@ -40,8 +42,10 @@ PackageSnapshot hand_made_package() {
   PackageSnapshot package;
   model::TypeDecl user;
   user.rust_name = user.ts_name = "User";
-  user.shape.value = model::TypeShape::Struct{{field("display_name", "displayName"), field("role", "role"),
-                                               field("user_name", "login")},
+  constexpr auto camel = model::RenameRule::CamelCase;
+  user.shape.value = model::TypeShape::Struct{{field("display_name", "displayName", camel), field("role", "role"),
+                                               field("user_name", "login", camel), field("name", "name", camel),
+                                               field("kind", "KIND", model::RenameRule::UpperCase)},
                                               false};
   model::TypeDecl account;
   account.rust_name = "Account";
@@ -86,6 +90,10 @@ TEST(RustNameFor, FollowsTheTypeScriptNameOnlyWhereTheRustNameDeterminesIt) {
       {{Kind::StructField, 0, 0}, "FullName", std::nullopt},
       {{Kind::StructField, 0, 1}, "rank", "rank"},  // wire name is the Rust name
       {{Kind::StructField, 0, 2}, "userLogin", std::nullopt},  // an unrelated serde rename
+      // One word spells alike in Rust and on the wire; the rule still decides.
+      {{Kind::StructField, 0, 3}, "fullName", "full_name"},
+      {{Kind::StructField, 0, 3}, "full_name", std::nullopt},  // camelCase never writes "_"
+      {{Kind::StructField, 0, 4}, "SORT_KEY", "sort_key"},
       {{Kind::StructField, 0, 1}, "2fast", std::nullopt},
       {{Kind::StructField, 0, 1}, "fetch-user", std::nullopt},
       {{Kind::Type, 0}, "Person", "Person"},

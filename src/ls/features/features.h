@@ -60,8 +60,12 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, Plu
 /// item is no API item or nothing in the app follows its name.
 std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const RenameParams& params,
                                            const std::vector<Location>& ra_edits);
-/// The range and text of the name under the cursor, or nothing.
-std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params);
+/// The range and text of the name under the cursor, nothing away from any
+/// item, or why the item cannot be renamed. `handle` and `prepare` answer
+/// without rust-analyzer, so they refuse types and error types, whose Rust
+/// uses only rust-analyzer finds.
+base::Result<std::optional<PrepareRename>, std::string> prepare(State& state,
+                                                               const TextDocumentPositionParams& params);
 }  // namespace vantrel::ls::rename
 
 namespace vantrel::ls::rename {

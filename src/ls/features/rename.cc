@@ -1,8 +1,11 @@
 // Rename without rust-analyzer: one rename of an API item changes the Rust
 // declaration, the router calls that mount a handler, and the app's uses of
 // the generated names, together. Generated files are never edited; the next
-// rebuild regenerates them from the renamed Rust code.
+// rebuild regenerates them from the renamed Rust code. A field's or variant's
+// wire name follows its Rust name through its container's serde rename rule,
+// both ways, unless the member names itself with its own `rename`.
 #include <algorithm>
+#include <cctype>
 #include <fmt/format.h>
 #include <set>
 #include <tuple>
@@ -46,43 +49,65 @@ base::Result<std::string, std::string> endpoint_rust_name(const std::string& new
   return base::err(fmt::format("ambiguous casing: `{}` does not round-trip through `{}`", new_name, s));
 }
 
-/// The new TypeScript property of a field or parameter whose wire name
-/// follows its Rust name: the new name itself when the two are spelled alike,
-/// its camel form when the wire name is the camel form of the Rust name (a
-/// rename started in TypeScript already speaks the wire spelling); nothing
-/// when the wire name does not follow the Rust name.
-std::optional<std::string> derived_property(const std::string& old_rust, const std::string& old_wire,
-                                            const std::string& new_name, bool from_rust) {
-  if (old_rust == old_wire) return new_name;
-  if (camel(old_rust) == old_wire) return from_rust ? camel(new_name) : new_name;
-  return std::nullopt;
-}
-
 template <class T>
 const T* at(const std::vector<T>& list, uint32_t index) {
   return index < list.size() ? &list[index] : nullptr;
 }
 
-/// The Rust and wire names of a field or parameter symbol, or nothing for
-/// other items and targets that no longer fit the contract.
-std::optional<std::pair<std::string, std::string>> property_names(const State& state, const model::Contract& contract,
-                                                                   const SymbolTarget& target) {
-  const model::Field* field = nullptr;
+/// A field, variant or parameter, with what ties its Rust name to its name on
+/// the wire (the TypeScript property or tag): the rule its container gives
+/// serde, unless it has its own `rename`.
+struct Member {
+  std::string rust;
+  std::string wire;
+  std::optional<syntax::RenameRule> rule;
+  bool variant = false;  ///< serde converts variant names from PascalCase, field names from snake_case
+  std::optional<model::DeclSpans> spans;  ///< none for a parameter
+
+  std::string wire_of(std::string_view rust_name) const {
+    return variant ? syntax::serde_variant_name(rust_name, rule) : syntax::serde_field_name(rust_name, rule);
+  }
+  std::optional<std::string> rust_of(std::string_view wire_name) const {
+    return variant ? syntax::serde_variant_rust_name(wire_name, rule) : syntax::serde_field_rust_name(wire_name, rule);
+  }
+  /// Whether the rule makes the wire name; otherwise the member's own
+  /// `rename` does, and the wire name stays whatever the Rust name becomes.
+  bool follows() const { return wire_of(rust) == wire; }
+};
+
+std::optional<Member> field_member(const model::Field* field) {
+  if (!field) return std::nullopt;
+  return Member{field->rust_name, field->wire_name, field->rename_all, false, field->spans};
+}
+
+/// The member a symbol stands for, or nothing for other items and targets
+/// that no longer fit the contract.
+std::optional<Member> member_of(const State& state, const model::Contract& contract, const SymbolTarget& target) {
+  const model::TypeDecl* type = at(contract.types, target.a);
+  const auto* structure = type ? std::get_if<model::TypeShape::Struct>(&type->shape.value) : nullptr;
+  const auto* enumeration = type ? std::get_if<model::TypeShape::Enum>(&type->shape.value) : nullptr;
+  const model::ErrorDecl* error = at(contract.errors, target.a);
   switch (target.kind) {
     case Kind::StructField:
-      if (const model::TypeDecl* type = at(contract.types, target.a))
-        if (const auto* shape = std::get_if<model::TypeShape::Struct>(&type->shape.value))
-          field = at(shape->fields, target.b);
-      break;
-    case Kind::EnumVariantField:
-      if (const model::TypeDecl* type = at(contract.types, target.a))
-        if (const auto* shape = std::get_if<model::TypeShape::Enum>(&type->shape.value))
-          if (const model::EnumVariant* variant = at(shape->variants, target.b)) field = at(variant->fields, target.c);
-      break;
-    case Kind::ErrorVariantField:
-      if (const model::ErrorDecl* error = at(contract.errors, target.a))
-        if (const model::ErrorVariant* variant = at(error->variants, target.b)) field = at(variant->fields, target.c);
-      break;
+      return structure ? field_member(at(structure->fields, target.b)) : std::nullopt;
+    case Kind::EnumVariantField: {
+      const model::EnumVariant* variant = enumeration ? at(enumeration->variants, target.b) : nullptr;
+      return variant ? field_member(at(variant->fields, target.c)) : std::nullopt;
+    }
+    case Kind::ErrorVariantField: {
+      const model::ErrorVariant* variant = error ? at(error->variants, target.b) : nullptr;
+      return variant ? field_member(at(variant->fields, target.c)) : std::nullopt;
+    }
+    case Kind::EnumVariant: {
+      const model::EnumVariant* variant = enumeration ? at(enumeration->variants, target.b) : nullptr;
+      if (!variant) return std::nullopt;
+      return Member{variant->rust_name, variant->wire_name, variant->rename_all, true, variant->spans};
+    }
+    case Kind::ErrorVariant: {
+      const model::ErrorVariant* variant = error ? at(error->variants, target.b) : nullptr;
+      if (!variant) return std::nullopt;
+      return Member{variant->rust_name, variant->tag, variant->rename_all, true, variant->spans};
+    }
     case Kind::PathParam:
     case Kind::QueryParam: {
       const model::Endpoint* endpoint = at(contract.endpoints, target.a);
@@ -92,13 +117,94 @@ std::optional<std::pair<std::string, std::string>> property_names(const State& s
       if (!param) return std::nullopt;
       std::optional<std::string> rust_name = span_text(state, param->span);
       if (!rust_name) return std::nullopt;
-      return std::pair{*rust_name, param->name};
+      return Member{*rust_name, param->name, param->rename_all, false, std::nullopt};
     }
     default:
-      break;
+      return std::nullopt;
   }
-  if (!field) return std::nullopt;
-  return std::pair{field->rust_name, field->wire_name};
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// Whether `text` before `end` ends, blanks aside, with the whole word `word`.
+bool word_before(std::string_view text, size_t end, std::string_view word) {
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end < word.size() || text.substr(end - word.size(), word.size()) != word) return false;
+  size_t start = end - word.size();
+  return start == 0 || !(std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_');
+}
+
+/// The string literals of a member's own `rename` that hold its wire name
+/// (`rename = "..."`, `serialize = "..."`): the byte ranges of their contents,
+/// between the start of the member's attributes and its name. Doc comments
+/// and aliases that mention the name are left alone.
+std::vector<std::pair<uint32_t, uint32_t>> rename_literals(std::string_view text, const model::DeclSpans& spans,
+                                                           const std::string& wire) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  if (spans.full.start > spans.name.start || spans.name.start > text.size()) return out;
+  const std::string quoted = "\"" + wire + "\"";
+  for (size_t at = text.find(quoted, spans.full.start); at != std::string_view::npos && at < spans.name.start;
+       at = text.find(quoted, at + quoted.size())) {
+    size_t before = at;
+    while (before > 0 && is_blank(text[before - 1])) --before;
+    if (before == 0 || text[before - 1] != '=') continue;
+    if (!word_before(text, before - 1, "rename") && !word_before(text, before - 1, "serialize")) continue;
+    out.emplace_back(static_cast<uint32_t>(at + 1), static_cast<uint32_t>(at + 1 + wire.size()));
+  }
+  return out;
+}
+
+/// The Rust side of giving a member the wire name `new_wire`: a new Rust
+/// name when the rule makes the wire name; otherwise the member's own
+/// `rename` literals, rewritten, with the Rust name kept, since the wire name
+/// never came from it.
+struct RustSide {
+  std::optional<std::string> rust_name;
+  std::vector<std::pair<uint32_t, uint32_t>> literals;
+};
+
+/// The error says why neither can be done.
+base::Result<RustSide, std::string> rust_side(const State& state, const Member& member, const std::string& new_wire) {
+  if (member.follows()) {
+    std::optional<std::string> r = member.rust_of(new_wire);
+    if (!r || !is_identifier(*r)) {
+      std::string rule = member.rule ? fmt::format("rename_all = \"{}\"", syntax::rename_rule_name(*member.rule))
+                                     : std::string("no rename_all rule");
+      return base::err(fmt::format("ambiguous casing: no Rust name becomes `{}` under {}", new_wire, rule));
+    }
+    return RustSide{std::move(r), {}};
+  }
+  std::optional<std::string> text;
+  if (member.spans) text = state.read_text(state.root() / member.spans->name.file);
+  std::vector<std::pair<uint32_t, uint32_t>> literals;
+  if (text) literals = rename_literals(*text, *member.spans, member.wire);
+  if (literals.empty())
+    return base::err(
+        fmt::format("`{}` is set by a serde attribute this rename cannot rewrite; rename it in Rust", member.wire));
+  return RustSide{std::nullopt, std::move(literals)};
+}
+
+/// Why an item cannot be renamed without rust-analyzer, or nothing. Only
+/// rust-analyzer finds every use of a type in Rust code (signatures, other
+/// types, expressions); renaming the declaration and the app alone would
+/// leave the workspace unbuildable. Handlers are renamed with their router
+/// mounts, which this server knows.
+std::optional<std::string> needs_rust_analyzer(const model::Contract& contract, const SymbolTarget& target) {
+  std::string_view what;
+  std::string name;
+  if (target.kind == Kind::Type) {
+    if (const model::TypeDecl* type = at(contract.types, target.a)) name = type->rust_name;
+    what = "type";
+  } else if (target.kind == Kind::Error) {
+    if (const model::ErrorDecl* error = at(contract.errors, target.a)) name = error->rust_name;
+    what = "error type";
+  } else {
+    return std::nullopt;
+  }
+  return fmt::format(
+      "cannot rename `{}` without rust-analyzer: only rust-analyzer finds every use of a {} in Rust code, and "
+      "renaming some of them would leave the workspace unbuildable",
+      name, what);
 }
 
 class EditList {
@@ -145,26 +251,30 @@ class EditList {
       if (ref->kind == UsageKind::TypeName || ref->kind == UsageKind::ErrorName) push_usage(*ref, decl.ts_name, new_name);
   }
 
-  void push_variant_tags(const PackageSnapshot& package, const model::ErrorVariant& variant,
-                         const std::string& new_name) {
-    std::string tag;
-    if (variant.tag == variant.rust_name) tag = new_name;
-    else if (variant.tag == camel(variant.rust_name)) tag = camel(new_name);
-    else return;
-    for (const UsageRef* ref : package.usage.refs_for(variant.id.str()))
-      if (ref->kind == UsageKind::ErrorClass || ref->kind == UsageKind::ErrorTag) push_usage(*ref, variant.tag, tag);
+  /// The app's uses of a member's wire name, when it becomes `new_wire`: an
+  /// error variant's class and tag through the usage index, a field's or
+  /// parameter's property through the TypeScript plugin.
+  void push_member_ts(PluginHub* hub, const PackageSnapshot& package, const RustSymbol& symbol, const Member& member,
+                      const std::string& new_wire) {
+    if (new_wire == member.wire) return;
+    if (symbol.target.kind == Kind::ErrorVariant) {
+      for (const UsageRef* ref : package.usage.refs_for(symbol.id))
+        if (ref->kind == UsageKind::ErrorClass || ref->kind == UsageKind::ErrorTag) push_usage(*ref, member.wire, new_wire);
+      return;
+    }
+    for (const PropertyLocation& found : property_locations(state_, hub, package, symbol))
+      edits_.push_back({found.file, found.start, found.end, new_wire});
   }
 
-  /// The app's uses of a renamed field or parameter, as the TypeScript
-  /// plugin reports them, when the property's name follows the Rust name.
-  void push_properties(PluginHub* hub, const PackageSnapshot& package, const RustSymbol& symbol,
-                       const std::string& new_name, bool from_rust) {
-    auto names = property_names(state_, package.contract, symbol.target);
-    if (!names) return;
-    std::optional<std::string> property = derived_property(names->first, names->second, new_name, from_rust);
-    if (!property) return;
-    for (const PropertyLocation& found : property_locations(state_, hub, package, symbol))
-      edits_.push_back({found.file, found.start, found.end, *property});
+  /// The Rust side of a member's new wire name: its Rust name at `own`, or
+  /// its own `rename` literals.
+  void push_rust_side(const model::Span& own, const Member& member, const RustSide& side,
+                      const std::string& new_wire) {
+    if (side.rust_name) {
+      push_span(own, *side.rust_name);
+      return;
+    }
+    for (const auto& [start, end] : side.literals) push_span(model::Span{member.spans->name.file, start, end}, new_wire);
   }
 
   bool empty() const { return edits_.empty(); }
@@ -221,6 +331,7 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, Plu
   if (!is_identifier(new_name)) return base::err(fmt::format("`{}` is not a valid identifier", new_name));
   bool from_rust = resolved->path.extension() == ".rs";
   const model::Contract& contract = package.contract;
+  if (std::optional<std::string> why = needs_rust_analyzer(contract, symbol.target)) return base::err(std::move(*why));
   EditList edits(state);
   const model::Span own{symbol.file, symbol.start, symbol.end};
   switch (symbol.target.kind) {
@@ -248,20 +359,25 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, Plu
       edits.push_decl_ts(package, *error, new_name);
       break;
     }
-    case Kind::ErrorVariant: {
-      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
-      const model::ErrorVariant* variant = error ? at(error->variants, symbol.target.b) : nullptr;
-      if (!variant) return std::optional<WorkspaceEdit>();
-      edits.push_span(variant->spans.name, new_name);
-      edits.push_variant_tags(package, *variant, new_name);
+    default: {
+      // Fields, variants and parameters: the Rust name (or the member's own
+      // `rename`), and the app's uses of the wire name, which the container's
+      // rule makes from the Rust name.
+      std::optional<Member> member = member_of(state, contract, symbol.target);
+      if (!member) return std::optional<WorkspaceEdit>();
+      std::string new_wire = new_name;
+      if (from_rust) {
+        edits.push_span(own, new_name);
+        // A wire name set by the member's own `rename` stays as it is.
+        new_wire = member->follows() ? member->wire_of(new_name) : member->wire;
+      } else {
+        auto side = rust_side(state, *member, new_name);
+        if (!side) return base::err(std::move(side).error());
+        edits.push_rust_side(own, *member, *side, new_name);
+      }
+      edits.push_member_ts(hub, package, symbol, *member, new_wire);
       break;
     }
-    default:
-      // Fields, enum variants and parameters: the Rust name itself, and the
-      // property uses that only the TypeScript plugin can find.
-      edits.push_span(own, new_name);
-      edits.push_properties(hub, package, symbol, new_name, from_rust);
-      break;
   }
   return std::optional<WorkspaceEdit>(edits.build(package.dir));
 }
@@ -325,27 +441,29 @@ std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const R
       if (const model::ErrorDecl* error = at(contract.errors, symbol.target.a))
         edits.push_decl_ts(package, *error, new_name);
       break;
-    case Kind::ErrorVariant: {
-      const model::ErrorDecl* error = at(contract.errors, symbol.target.a);
-      if (const model::ErrorVariant* variant = error ? at(error->variants, symbol.target.b) : nullptr)
-        edits.push_variant_tags(package, *variant, new_name);
-      break;
-    }
     default:
-      edits.push_properties(hub, package, symbol, new_name, /*from_rust=*/true);
+      // rust-analyzer renamed the Rust member; its wire name follows unless
+      // the member's own `rename` sets it.
+      if (std::optional<Member> member = member_of(state, contract, symbol.target); member && member->follows())
+        edits.push_member_ts(hub, package, symbol, *member, member->wire_of(new_name));
       break;
   }
   if (edits.empty()) return std::nullopt;
   return edits.build(package.dir);
 }
 
-std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionParams& params) {
+base::Result<std::optional<PrepareRename>, std::string> prepare(State& state,
+                                                               const TextDocumentPositionParams& params) {
   std::optional<Resolved> resolved = resolve(state, params.uri, params.position.line, params.position.character);
-  if (!resolved) return std::nullopt;
+  if (!resolved) return std::optional<PrepareRename>();
+  const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
+  for (uint32_t s : package.index.symbols_of.find(resolved->symbol))
+    if (std::optional<std::string> why = needs_rust_analyzer(package.contract, package.symbols[s].target))
+      return base::err(std::move(*why));
   std::optional<std::string> text = state.read_text(resolved->path);
-  if (!text || !on_boundaries(*text, resolved->start, resolved->end)) return std::nullopt;
-  return PrepareRename{range(*text, resolved->start, resolved->end, state.utf16()),
-                       text->substr(resolved->start, resolved->end - resolved->start)};
+  if (!text || !on_boundaries(*text, resolved->start, resolved->end)) return std::optional<PrepareRename>();
+  return std::optional<PrepareRename>{PrepareRename{range(*text, resolved->start, resolved->end, state.utf16()),
+                       text->substr(resolved->start, resolved->end - resolved->start)}};
 }
 
 }  // namespace vantrel::ls::rename
@@ -355,43 +473,6 @@ std::optional<PrepareRename> prepare(State& state, const TextDocumentPositionPar
 // the old name and the app stops compiling.
 namespace vantrel::ls::rename {
 namespace {
-
-/// The new Rust name of a member whose wire name the user renamed: a Rust
-/// name equal to its wire name takes the new one as is; one whose wire name
-/// is its camel form takes the snake form, when that comes back to the new
-/// wire name; a wire name chosen by a serde rename does not follow the Rust
-/// name, so the Rust name stays.
-std::optional<std::string> rust_name_from_wire(const std::string& old_rust, const std::string& old_wire,
-                                               const std::string& new_wire) {
-  if (old_rust == old_wire) return new_wire;
-  if (camel(old_rust) != old_wire) return std::nullopt;
-  std::string s = snake(new_wire);
-  if (camel(s) != new_wire) return std::nullopt;
-  return s;
-}
-
-const model::Field* member_field(const model::Contract& contract, const SymbolTarget& target) {
-  switch (target.kind) {
-    case Kind::StructField: {
-      const model::TypeDecl* type = at(contract.types, target.a);
-      const auto* shape = type ? std::get_if<model::TypeShape::Struct>(&type->shape.value) : nullptr;
-      return shape ? at(shape->fields, target.b) : nullptr;
-    }
-    case Kind::EnumVariantField: {
-      const model::TypeDecl* type = at(contract.types, target.a);
-      const auto* shape = type ? std::get_if<model::TypeShape::Enum>(&type->shape.value) : nullptr;
-      const model::EnumVariant* variant = shape ? at(shape->variants, target.b) : nullptr;
-      return variant ? at(variant->fields, target.c) : nullptr;
-    }
-    case Kind::ErrorVariantField: {
-      const model::ErrorDecl* error = at(contract.errors, target.a);
-      const model::ErrorVariant* variant = error ? at(error->variants, target.b) : nullptr;
-      return variant ? at(variant->fields, target.c) : nullptr;
-    }
-    default:
-      return nullptr;
-  }
-}
 
 bool is_rust_uri(const json& uri) {
   if (!uri.is_string()) return false;
@@ -431,21 +512,13 @@ std::optional<std::string> rust_name_for(const State& state, const PackageSnapsh
     case Kind::StructField:
     case Kind::EnumVariantField:
     case Kind::ErrorVariantField:
-      if (const model::Field* field = member_field(contract, symbol.target))
-        r = rust_name_from_wire(field->rust_name, field->wire_name, new_name);
-      break;
     case Kind::PathParam:
-    case Kind::QueryParam: {
-      const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a);
-      if (!endpoint) break;
-      const auto& params = symbol.target.kind == Kind::PathParam ? endpoint->request.path_params
-                                                                 : endpoint->request.query_params;
-      const model::Param* param = at(params, symbol.target.b);
-      if (!param) break;
-      if (std::optional<std::string> rust = span_text(state, param->span))
-        r = rust_name_from_wire(*rust, param->name, new_name);
+    case Kind::QueryParam:
+      // The Rust name follows where the container's rule makes the wire name
+      // from it; a member's own `rename` keeps it (see rust_complement).
+      if (std::optional<Member> member = member_of(state, contract, symbol.target); member && member->follows())
+        if (auto side = rust_side(state, *member, new_name)) r = side->rust_name;
       break;
-    }
     case Kind::Endpoint:
       if (at(contract.endpoints, symbol.target.a)) {
         if (auto name = endpoint_rust_name(new_name, /*from_rust=*/false)) r = *name;
@@ -474,14 +547,26 @@ std::optional<RustComplement> rust_complement(State& state, std::string_view sym
     const auto& found = package.index.symbols_of.find(symbol_id);
     if (found.empty()) continue;
     const RustSymbol& symbol = package.symbols[found.front()];
+    RustComplement complement;
+    EditList edits(state);
+    std::optional<Member> member = member_of(state, package.contract, symbol.target);
+    if (member && !member->follows() && symbol.target.kind != Kind::EnumVariant &&
+        symbol.target.kind != Kind::ErrorVariant) {
+      // The wire name is the member's own `rename`: that string changes and
+      // the Rust name stays, so there are no Rust uses to rename.
+      auto side = rust_side(state, *member, new_name);
+      if (!side) return std::nullopt;
+      complement.rust_name = member->rust;
+      edits.push_rust_side(model::Span{symbol.file, symbol.start, symbol.end}, *member, *side, new_name);
+      complement.edit = edits.build(package.dir);
+      return complement;
+    }
     std::optional<std::string> r = rust_name_for(state, package, symbol, new_name);
     if (!r) return std::nullopt;
-    RustComplement complement;
     complement.rust_name = *r;
     std::filesystem::path file = state.root() / symbol.file;
     if (std::optional<std::string> text = state.read_text(file))
       complement.position.emplace(file, range(*text, symbol.start, symbol.start, state.utf16()).start);
-    EditList edits(state);
     edits.push_span(model::Span{symbol.file, symbol.start, symbol.end}, *r);
     if (symbol.target.kind == Kind::Endpoint)
       if (const model::Endpoint* endpoint = at(package.contract.endpoints, symbol.target.a))

@@ -2,7 +2,7 @@
 # are not (version null); documents come in path order and nothing inside the
 # generated directory is edited. A handler renamed from Rust or from its app
 # call renames the declaration, both router mounts and every app call; a type
-# whose TypeScript name is its Rust name renames its app uses; a field renames
+# is refused, since only rust-analyzer finds its every Rust use; a field renames
 # its Rust name only while no TypeScript plugin is connected to find its
 # property uses (standard error says so); an error variant renames its error
 # class in the app.
@@ -20,7 +20,7 @@ stderr vantrel-ls: semantic TypeScript property lookup unavailable: no TypeScrip
 -> {"jsonrpc":"2.0","id":2,"method":"textDocument/rename","params":{"textDocument":{"uri":"${ROOT_URI}/app/src/main.ts"},"position":{"line":3,"character":35},"newName":"fetchUser"}}
 <- {"id":2,"jsonrpc":"2.0","result":{"documentChanges":[{"edits":[{"newText":"fetchUser","range":{"end":{"character":16,"line":0},"start":{"character":9,"line":0}}},{"newText":"fetchUser","range":{"end":{"character":39,"line":3},"start":{"character":32,"line":3}}},{"newText":"fetchUser","range":{"end":{"character":53,"line":4},"start":{"character":46,"line":4}}}],"textDocument":{"uri":"${ROOT_URI}/app/src/main.ts","version":7}},{"edits":[{"newText":"fetch_user","range":{"end":{"character":21,"line":34},"start":{"character":13,"line":34}}},{"newText":"fetch_user","range":{"end":{"character":35,"line":40},"start":{"character":27,"line":40}}}],"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs","version":null}},{"edits":[{"newText":"fetch_user","range":{"end":{"character":45,"line":4},"start":{"character":37,"line":4}}}],"textDocument":{"uri":"${ROOT_URI}/crates/api/src/lib.rs","version":null}}]}}
 -> {"jsonrpc":"2.0","id":3,"method":"textDocument/rename","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":2,"character":12},"newName":"Member2"}}
-<- {"id":3,"jsonrpc":"2.0","result":{"documentChanges":[{"edits":[{"newText":"Member2","range":{"end":{"character":18,"line":1},"start":{"character":14,"line":1}}},{"newText":"Member2","range":{"end":{"character":29,"line":4},"start":{"character":25,"line":4}}}],"textDocument":{"uri":"${ROOT_URI}/app/src/main.ts","version":7}},{"edits":[{"newText":"Member2","range":{"end":{"character":15,"line":2},"start":{"character":11,"line":2}}}],"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs","version":null}}]}}
+<- {"error":{"code":-32602,"message":"cannot rename `User` without rust-analyzer: only rust-analyzer finds every use of a type in Rust code, and renaming some of them would leave the workspace unbuildable"},"id":3,"jsonrpc":"2.0"}
 -> {"jsonrpc":"2.0","id":4,"method":"textDocument/rename","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":5,"character":10},"newName":"name"}}
 <- {"id":4,"jsonrpc":"2.0","result":{"documentChanges":[{"edits":[{"newText":"name","range":{"end":{"character":20,"line":5},"start":{"character":8,"line":5}}}],"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs","version":null}}]}}
 -> {"jsonrpc":"2.0","id":5,"method":"textDocument/rename","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/handlers.rs"},"position":{"line":27,"character":6},"newName":"Missing"}}
