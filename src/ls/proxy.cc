@@ -585,27 +585,31 @@ void Proxy::on_ra_message(const json& message) {
           answer["result"] = std::move(result);
         }
       }
-    } else if (pending.method == "textDocument/references") {
-      refresh();
-      if (auto p = parse_params<ReferenceParams>(pending.params)) {
-        std::vector<Location> extra = references::ts_locations(state_, hub_.get(), *p);
-        if (!extra.empty() && (result.is_null() || result.is_array())) {
-          json list = result.is_null() ? json::array() : result;
-          for (const Location& location : extra) {
-            json added = location;
-            bool present = false;
-            for (const json& existing : list)
-              if (existing.is_object() && existing.value("uri", json()) == added["uri"] &&
-                  existing.value("range", json()) == added["range"])
-                present = true;
-            if (!present) list.push_back(std::move(added));
-          }
-          answer["result"] = std::move(list);
-        }
-      }
     }
   }
+  if (pending.method == "textDocument/definition" || pending.method == "textDocument/references") {
+    refresh();
+    std::vector<Location> own = own_locations(pending);
+    // rust-analyzer knows no TypeScript file; where this server knows the
+    // item, its own answer stands in for the error.
+    if (!message.contains("error")) answer["result"] = merge_locations(message.value("result", json()), own);
+    else if (!own.empty()) answer = response(pending.id, merge_locations(nullptr, own));
+  }
   editor_.send(answer);
+}
+
+std::vector<Location> Proxy::own_locations(const Pending& pending) {
+  if (pending.method == "textDocument/definition") {
+    auto p = parse_params<TextDocumentPositionParams>(pending.params);
+    return p ? definition::handle(state_, *p).locations : std::vector<Location>{};
+  }
+  auto p = parse_params<ReferenceParams>(pending.params);
+  if (!p) return {};
+  // From Rust, rust-analyzer has every Rust place and the app's places are
+  // added; from TypeScript it has none, so the Rust ones are added too.
+  std::optional<std::filesystem::path> path = uri_to_path(p->at.uri);
+  if (path && path->extension() == ".rs") return references::ts_locations(state_, hub_.get(), *p);
+  return references::handle(state_, hub_.get(), *p).value_or(std::vector<Location>{});
 }
 
 void Proxy::on_ra_exit() {

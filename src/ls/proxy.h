@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "ls/event.h"
 #include "ls/plugin.h"
+#include "ls/protocol.h"
 #include "ls/ra.h"
 #include "ls/state.h"
 #include "ls/transport.h"
@@ -92,6 +93,9 @@ class Proxy {
   void write_ra(const json& message);
   /// Starts a new child in place of `old`, or stays degraded.
   void restart_after_exit(std::unique_ptr<RaChild> old);
+  /// The server's own places to add to rust-analyzer's definition or
+  /// references answer.
+  std::vector<Location> own_locations(const Pending& pending);
   /// rust-analyzer answered a rename the proxy asked for.
   void on_own_rename_answer(const json& message, PendingRename rename);
   /// The next id of a request the proxy makes itself: "vantrel:{kind}:{n}".

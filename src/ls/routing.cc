@@ -53,6 +53,35 @@ std::optional<std::string> apply_content_changes(const State& state, const std::
   return std::move(*edited).take();
 }
 
+namespace {
+
+/// Where a Location or LocationLink points, to tell the same place twice.
+std::pair<json, json> place_of(const json& location) {
+  if (!location.is_object()) return {};
+  if (location.contains("targetUri")) return {location.value("targetUri", json()), location.value("targetRange", json())};
+  return {location.value("uri", json()), location.value("range", json())};
+}
+
+}  // namespace
+
+json merge_locations(json result, const std::vector<Location>& extra) {
+  if (extra.empty() || !(result.is_null() || result.is_object() || result.is_array())) return result;
+  json list = json::array();
+  if (result.is_object()) list.push_back(std::move(result));
+  else if (result.is_array()) list = std::move(result);
+  const bool links = !list.empty() && list.front().is_object() && list.front().contains("targetUri");
+  for (const Location& location : extra) {
+    json added = links ? json{{"targetUri", location.uri},
+                              {"targetRange", location.range},
+                              {"targetSelectionRange", location.range}}
+                       : json(location);
+    std::pair<json, json> place = place_of(added);
+    if (std::none_of(list.begin(), list.end(), [&](const json& existing) { return place_of(existing) == place; }))
+      list.push_back(std::move(added));
+  }
+  return list;
+}
+
 void merge_workspace_edits(json& target, const json& extra) {
   if (!extra.is_object() || !extra.contains("documentChanges") || !extra["documentChanges"].is_array()) return;
   const json& documents = extra["documentChanges"];

@@ -27,6 +27,12 @@ json append_hover_markdown(json result, const std::string& markdown);
 std::optional<std::string> apply_content_changes(const State& state, const std::filesystem::path& path,
                                                  const std::vector<ContentChange>& changes);
 
+/// rust-analyzer's definition or references answer (null, a Location, a list
+/// of Locations or of LocationLinks) with `extra` added as a list, each place
+/// once, in the form the answer already uses; an answer of another shape, or
+/// nothing to add, comes back unchanged.
+json merge_locations(json result, const std::vector<Location>& extra);
+
 /// Appends `extra`'s "documentChanges" to `target` in whatever form `target`
 /// already uses.
 void merge_workspace_edits(json& target, const json& extra);

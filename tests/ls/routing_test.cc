@@ -51,6 +51,18 @@ TEST(MergeWorkspaceEdits, FollowsTheTargetsForm) {
   EXPECT_EQ(documents["documentChanges"].size(), 2u);
 }
 
+TEST(MergeLocations, AddsEachPlaceOnceInTheAnswersForm) {
+  const Location rust{"file:///a.rs", Range{{1, 2}, {1, 5}}};
+  const Location ts{"file:///b.ts", Range{{3, 0}, {3, 4}}};
+  EXPECT_EQ(merge_locations(nullptr, {ts}), json::array({json(ts)}));
+  EXPECT_EQ(merge_locations(json(rust), {ts, rust}), json::array({json(rust), json(ts)}));
+  EXPECT_EQ(merge_locations(json::array({json(rust)}), {}), json::array({json(rust)}));
+  json link = {{"targetUri", rust.uri}, {"targetRange", rust.range}, {"targetSelectionRange", rust.range}};
+  json linked = {{"targetUri", ts.uri}, {"targetRange", ts.range}, {"targetSelectionRange", ts.range}};
+  EXPECT_EQ(merge_locations(json::array({link}), {rust, ts}), json::array({link, linked}));
+  EXPECT_EQ(merge_locations("odd", {ts}), "odd");
+}
+
 TEST(EditLocations, ChangesThenDocumentChangesSkippingWhatIsNoTextEdit) {
   Range one{{1, 2}, {1, 5}};
   Range two{{3, 0}, {3, 4}};
