@@ -40,6 +40,27 @@ void add_field_symbols(std::vector<RustSymbol>& out, const std::vector<model::Fi
   }
 }
 
+/// The package directories of the saved configuration: only those are
+/// written. A configuration still being typed in the editor names a package
+/// after every keystroke (`@demo/s`, `@demo/st`, ...), and a directory
+/// written for each would stay behind.
+std::set<std::filesystem::path> saved_package_dirs(const std::filesystem::path& root, const engine::Config& current,
+                                                   const model::FileProvider& disk,
+                                                   const model::FileProvider& buffers) {
+  const std::filesystem::path file = root / engine::kConfigFileName;
+  std::set<std::filesystem::path> dirs;
+  model::SharedText buffer = buffers.read(file);
+  model::SharedText saved = disk.read(file);
+  if (buffer && !(saved && *saved == *buffer)) {
+    auto config = engine::Config::load(root, disk);
+    if (!config) return dirs;
+    for (const engine::PackageConfig& package : config->packages) dirs.insert(root / config->package_dir(package.ts));
+    return dirs;
+  }
+  for (const engine::PackageConfig& package : current.packages) dirs.insert(root / current.package_dir(package.ts));
+  return dirs;
+}
+
 }  // namespace
 
 base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
@@ -171,6 +192,7 @@ PublishList State::rebuild() {
   // uses: open buffers still feed the usage that cross-language features
   // read, but no endpoint is reported unused.
   const engine::Stage until = config_.app_src.empty() ? engine::Stage::Usage : engine::Stage::Lint;
+  const std::set<std::filesystem::path> writable = saved_package_dirs(root_, config_, disk_, overlay_);
   for (const engine::PackageConfig& package : config_.packages) {
     std::optional<size_t> previous;
     if (snapshot_)
@@ -198,7 +220,7 @@ PublishList State::rebuild() {
     PackageSnapshot snap;
     snap.ts = package.ts;
     snap.dir = root_ / config_.package_dir(package.ts);
-    if (!broken) {
+    if (!broken && writable.contains(snap.dir)) {
       auto written = engine::gen::write_package(snap.dir, run->generated->package, {}, session_.written_files());
       if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
     }
