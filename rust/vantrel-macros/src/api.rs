@@ -87,32 +87,66 @@ enum Kind {
     Query,
     Body,
     Binary,
+    /// Any other extractor of the request's head (`State`, `HeaderMap`,
+    /// `Extension`, a user's `FromRequestParts` type): the server's business,
+    /// handed through without being part of the contract.
+    Parts,
 }
 
 struct Arg {
-    name: Ident,
+    /// The binding, for the four contract extractors; a passed-through
+    /// argument may use any pattern.
+    name: Option<Ident>,
     ty: Type,
     kind: Kind,
 }
 
-/// The identifier of a type path's last segment, when it has angle-bracketed
-/// arguments whose first is a type.
-fn extractor_kind(ty: &Type) -> Option<Kind> {
+/// The identifier of a path type's last segment, with whether it has
+/// angle-bracketed arguments whose first is a type.
+fn last_ident(ty: &Type) -> Option<(&Ident, bool)> {
     let Type::Path(path) = ty else { return None };
     let last = path.path.segments.last()?;
-    let PathArguments::AngleBracketed(args) = &last.arguments else {
-        return None;
+    let typed = matches!(&last.arguments,
+        PathArguments::AngleBracketed(args) if matches!(args.args.first(), Some(GenericArgument::Type(_))));
+    Some((&last.ident, typed))
+}
+
+/// Types that read the request body on their own: taking one would change
+/// the request without the contract showing it.
+const BODY_READERS: [&str; 7] = ["Json", "Form", "Multipart", "String", "Bytes", "Request", "RawForm"];
+
+/// Types no crate can make an extractor (the orphan rule keeps a foreign
+/// trait off a primitive), most likely a `Path<T>` or `Query<T>` forgotten.
+const PRIMITIVES: [&str; 17] = [
+    "bool", "char", "str", "i8", "i16", "i32", "i64", "i128", "isize", "u8", "u16", "u32", "u64", "u128", "usize",
+    "f32", "f64",
+];
+
+/// How an argument of type `ty` reaches the request, or the message that
+/// refuses it.
+fn extractor_kind(ty: &Type) -> Result<Kind, String> {
+    let Some((ident, typed)) = last_ident(ty) else {
+        return Err(EXTRACTORS.to_owned());
     };
-    if !matches!(args.args.first(), Some(GenericArgument::Type(_))) {
-        return None;
+    let name = ident.to_string();
+    let kind = match name.as_str() {
+        "Path" => Kind::Path,
+        "Query" => Kind::Query,
+        "Body" => Kind::Body,
+        "Binary" => Kind::Binary,
+        _ if BODY_READERS.contains(&name.as_str()) => return Err(body_reader_message(&name)),
+        _ if PRIMITIVES.contains(&name.as_str()) => return Err(EXTRACTORS.to_owned()),
+        _ => return Ok(Kind::Parts),
+    };
+    if typed {
+        Ok(kind)
+    } else {
+        Err(EXTRACTORS.to_owned())
     }
-    match last.ident.to_string().as_str() {
-        "Path" => Some(Kind::Path),
-        "Query" => Some(Kind::Query),
-        "Body" => Some(Kind::Body),
-        "Binary" => Some(Kind::Binary),
-        _ => None,
-    }
+}
+
+fn body_reader_message(name: &str) -> String {
+    format!("#[api] endpoints take the request body only as Body<T> or Binary<bytes::Bytes>; `{name}` reads it outside the contract")
 }
 
 fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
@@ -129,13 +163,12 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
             }
             FnArg::Typed(typed) => typed,
         };
-        let Pat::Ident(pat) = &*typed.pat else {
-            return Err(syn::Error::new(typed.span(), SIMPLE_IDENTS));
+        let kind = extractor_kind(&typed.ty).map_err(|message| syn::Error::new(typed.ty.span(), message))?;
+        let name = match &*typed.pat {
+            Pat::Ident(pat) if pat.by_ref.is_none() && pat.subpat.is_none() => Some(pat.ident.clone()),
+            _ if kind == Kind::Parts => None,
+            _ => return Err(syn::Error::new(typed.span(), SIMPLE_IDENTS)),
         };
-        if pat.by_ref.is_some() || pat.subpat.is_some() {
-            return Err(syn::Error::new(typed.span(), SIMPLE_IDENTS));
-        }
-        let kind = extractor_kind(&typed.ty).ok_or_else(|| syn::Error::new(typed.ty.span(), EXTRACTORS))?;
         match kind {
             Kind::Query if seen_query => return Err(syn::Error::new(
                 typed.span(),
@@ -146,10 +179,10 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
             }
             Kind::Query => seen_query = true,
             Kind::Body | Kind::Binary => seen_body = true,
-            Kind::Path => {}
+            Kind::Path | Kind::Parts => {}
         }
         args.push(Arg {
-            name: pat.ident.clone(),
+            name,
             ty: (*typed.ty).clone(),
             kind,
         });
@@ -157,12 +190,22 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
     Ok(args)
 }
 
+/// The parameter a route names as `param`: a catch-all "*rest" binds the
+/// argument `rest`, as axum captures it.
+fn binds(param: &str, name: &Ident) -> bool {
+    name == param.strip_prefix('*').unwrap_or(param)
+}
+
 /// Route parameters and `Path` arguments match one to one, by name.
 fn check_route_params(attr: &ApiAttr, func: &ItemFn, args: &[Arg]) -> syn::Result<()> {
     let params = route_params(&attr.route.value());
-    let paths: Vec<&Arg> = args.iter().filter(|a| a.kind == Kind::Path).collect();
+    let paths: Vec<&Ident> = args
+        .iter()
+        .filter(|a| a.kind == Kind::Path)
+        .filter_map(|a| a.name.as_ref())
+        .collect();
     for param in &params {
-        match paths.iter().filter(|a| a.name == param).count() {
+        match paths.iter().filter(|name| binds(param, name)).count() {
             0 => {
                 return Err(syn::Error::new(
                     attr.route.span(),
@@ -178,11 +221,11 @@ fn check_route_params(attr: &ApiAttr, func: &ItemFn, args: &[Arg]) -> syn::Resul
             }
         }
     }
-    for arg in &paths {
-        if !params.iter().any(|p| arg.name == p) {
+    for name in &paths {
+        if !params.iter().any(|p| binds(p, name)) {
             return Err(syn::Error::new(
-                arg.name.span(),
-                format!("Path<T> argument `{}` does not match any route parameter", arg.name),
+                name.span(),
+                format!("Path<T> argument `{name}` does not match any route parameter"),
             ));
         }
     }
@@ -227,34 +270,41 @@ fn returns_unit(output: &ReturnType) -> bool {
 }
 
 /// The statements that bind each argument, and the argument list of the call.
-fn extraction(args: &[Arg]) -> (TokenStream, Vec<Ident>) {
+/// Every name they introduce starts with `__vantrel_`, so that no item of the
+/// user's module (a handler called `value`, say, whose unit struct a binding
+/// pattern would otherwise match) can be picked up by them.
+fn extraction(args: &[Arg], state: &Ident) -> (TokenStream, Vec<Ident>) {
     let p = quote!(::vantrel::__private);
-    let reject = quote!(return #p::IntoResponse::into_response(rejection));
+    let reject = quote!(return #p::IntoResponse::into_response(__vantrel_rejection));
     let mut steps = TokenStream::new();
-    let mut call_args = Vec::new();
     let vars: Vec<Ident> = (0..args.len()).map(|i| format_ident!("__vantrel_arg{}", i)).collect();
     if args.iter().any(|a| a.kind == Kind::Path) {
         steps.extend(quote! {
             let __vantrel_params = match #p::path_params(&mut __vantrel_parts).await {
-                ::core::result::Result::Ok(params) => params,
-                ::core::result::Result::Err(rejection) => #reject,
+                ::core::result::Result::Ok(__vantrel_value) => __vantrel_value,
+                ::core::result::Result::Err(__vantrel_rejection) => #reject,
             };
         });
     }
     for (arg, var) in args.iter().zip(&vars) {
         let ty = &arg.ty;
-        let name = arg.name.to_string();
-        let fetch = match arg.kind {
-            Kind::Path => quote_spanned!(ty.span()=> <#ty as #p::PathArg>::from_params(&__vantrel_params, #name)),
-            Kind::Query => {
+        let fetch = match (arg.kind, &arg.name) {
+            (Kind::Path, Some(name)) => {
+                let name = name.to_string();
+                quote_spanned!(ty.span()=> <#ty as #p::PathArg>::from_params(&__vantrel_params, #name))
+            }
+            (Kind::Query, _) => {
                 quote_spanned!(ty.span()=> <#ty as #p::FromRequestParts<()>>::from_request_parts(&mut __vantrel_parts, &()).await)
             }
-            Kind::Body | Kind::Binary => continue,
+            (Kind::Parts, _) => quote_spanned! {ty.span()=>
+                <#ty as #p::FromRequestParts<#state>>::from_request_parts(&mut __vantrel_parts, &__vantrel_state).await
+            },
+            _ => continue,
         };
         steps.extend(quote! {
             let #var = match #fetch {
-                ::core::result::Result::Ok(value) => value,
-                ::core::result::Result::Err(rejection) => #reject,
+                ::core::result::Result::Ok(__vantrel_value) => __vantrel_value,
+                ::core::result::Result::Err(__vantrel_rejection) => #reject,
             };
         });
     }
@@ -265,14 +315,13 @@ fn extraction(args: &[Arg]) -> (TokenStream, Vec<Ident>) {
             steps.extend(quote_spanned! {ty.span()=>
                 let #var = match <#ty as #p::FromRequest<()>>::from_request(
                     #p::Request::from_parts(__vantrel_parts, __vantrel_body), &()).await {
-                    ::core::result::Result::Ok(value) => value,
-                    ::core::result::Result::Err(rejection) => #reject,
+                    ::core::result::Result::Ok(__vantrel_value) => __vantrel_value,
+                    ::core::result::Result::Err(__vantrel_rejection) => #reject,
                 };
             });
         }
     }
-    call_args.extend(vars);
-    (steps, call_args)
+    (steps, vars)
 }
 
 pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> {
@@ -298,7 +347,9 @@ pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> 
         Method::Patch => quote!(PATCH),
         Method::Delete => quote!(DELETE),
     };
-    let (steps, call_args) = extraction(&handler_args);
+    // The router's state: any the passed-through extractors accept.
+    let state = format_ident!("__VantrelState");
+    let (steps, call_args) = extraction(&handler_args, &state);
     let awaited = func.sig.asyncness.map(|_| quote!(.await));
     let call = quote!(#name(#(#call_args),*)#awaited);
     let respond = if returns_unit(&func.sig.output) {
@@ -306,6 +357,14 @@ pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> 
     } else {
         quote! { #p::IntoResponse::into_response(#call) }
     };
+    let parts_types: Vec<&Type> = handler_args
+        .iter()
+        .filter(|a| a.kind == Kind::Parts)
+        .map(|a| &a.ty)
+        .collect();
+    let bounds = parts_types
+        .iter()
+        .map(|ty| quote_spanned!(ty.span()=> #ty: #p::FromRequestParts<#state>,));
     let handler = if handler_args.is_empty() {
         quote! { || async move { #respond } }
     } else {
@@ -314,8 +373,13 @@ pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> 
         } else {
             quote!(_)
         };
+        let state_arg = if parts_types.is_empty() {
+            quote!()
+        } else {
+            quote!(#p::State(__vantrel_state): #p::State<#state>,)
+        };
         quote! {
-            |__vantrel_request: #p::Request| async move {
+            |#state_arg __vantrel_request: #p::Request| async move {
                 #[allow(unused_mut)]
                 let (mut __vantrel_parts, #body_binding) = __vantrel_request.into_parts();
                 #steps
@@ -328,16 +392,20 @@ pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> 
         #(#docs)*
         #(#cfgs)*
         #[allow(non_camel_case_types)]
-        #[derive(Clone, Copy, Debug)]
+        #[derive(::core::clone::Clone, ::core::marker::Copy, ::core::fmt::Debug)]
         #vis struct #name;
 
         #(#cfgs)*
-        impl ::vantrel::Endpoint for #name {
+        impl<#state> ::vantrel::Endpoint<#state> for #name
+        where
+            #state: ::core::clone::Clone + ::core::marker::Send + ::core::marker::Sync + 'static,
+            #(#bounds)*
+        {
             fn route(&self) -> &'static str {
                 #route
             }
 
-            fn into_method_router(self) -> #p::MethodRouter {
+            fn into_method_router(self) -> #p::MethodRouter<#state> {
                 #func
                 #p::on(#p::MethodFilter::#filter, #handler)
             }
@@ -392,6 +460,14 @@ mod tests {
             (quote!(get, "/x"), quote!(async fn x(a: Body<A>) {}), "#[api] GET endpoints cannot declare request body extractors; use Query<T> or change the endpoint method to post, put, or patch"),
             (quote!(delete, "/x"), quote!(async fn x(a: Binary<Bytes>) {}), "#[api] DELETE endpoints cannot declare request body extractors; use Query<T> or change the endpoint method to post, put, or patch"),
             (quote!(post, "/a/{b}/{a}"), quote!(async fn x(a: Path<u8>, b: Path<u8>, q: Query<Q>, body: Body<B>) {}), ""),
+            (quote!(get, "/x"), quote!(async fn x(id: &str) {}), "#[api] endpoint parameters must use Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors"),
+            (quote!(get, "/x"), quote!(async fn x(id: Path) {}), "#[api] endpoint parameters must use Path<T>, Query<T>, Body<T>, or Binary<bytes::Bytes> extractors"),
+            (quote!(post, "/x"), quote!(async fn x(b: axum::Json<B>) {}), "#[api] endpoints take the request body only as Body<T> or Binary<bytes::Bytes>; `Json` reads it outside the contract"),
+            (quote!(post, "/x"), quote!(async fn x(b: String) {}), "#[api] endpoints take the request body only as Body<T> or Binary<bytes::Bytes>; `String` reads it outside the contract"),
+            // Extractors of the request's head pass through, with any pattern.
+            (quote!(post, "/x/{id}"), quote!(async fn x(State(db): State<Db>, id: Path<u8>, h: HeaderMap, _: Extension<E>, TypedHeader(a): TypedHeader<Auth>, b: Body<B>) {}), ""),
+            (quote!(get, "/files/{*rest}"), quote!(async fn x(rest: Path<String>) {}), ""),
+            (quote!(get, "/files/{*rest}"), quote!(async fn x(path: Path<String>) {}), "route parameter `*rest` requires a matching Path<T> argument"),
         ];
         for (args, item, expected) in cases {
             assert_eq!(error_of(args.clone(), item), expected, "#[api({args})]");

@@ -47,7 +47,7 @@ pub use vantrel_macros::{api, api_router, Api, ApiError};
 pub mod __private {
     pub use crate::error::{error_response, status};
     pub use crate::path::{path_params, PathArg};
-    pub use axum::extract::{FromRequest, FromRequestParts, Request};
+    pub use axum::extract::{FromRequest, FromRequestParts, Request, State};
     pub use axum::http::StatusCode;
     pub use axum::response::{IntoResponse, Response};
     pub use axum::routing::{on, MethodFilter, MethodRouter};

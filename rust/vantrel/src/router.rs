@@ -1,8 +1,14 @@
-//! `ApiRouter`: endpoints, nested and merged routers, and the axum router
-//! they become.
+//! `ApiRouter`: endpoints, nested and merged routers, application state,
+//! middleware, and the axum router they become.
 
-use axum::routing::MethodRouter;
+use std::convert::Infallible;
+
+use axum::extract::Request;
+use axum::response::IntoResponse;
+use axum::routing::{MethodRouter, Route};
 use axum::Router;
+use tower_layer::Layer;
+use tower_service::Service;
 
 /// The largest request body, JSON or binary, that `Body` and `Binary` read:
 /// 8 MiB. A longer body is rejected with 413 (axum's own `DefaultBodyLimit`
@@ -10,29 +16,43 @@ use axum::Router;
 pub const BODY_LIMIT: usize = 8 * 1024 * 1024;
 
 /// A handler marked `#[api(method, "/route")]`: the macro turns the
-/// function's name into a value of a type implementing this.
-pub trait Endpoint {
+/// function's name into a value of a type implementing this for every state
+/// `S` its extractors accept (any state when it takes none, such as
+/// `State<T>` or `Extension<T>`).
+pub trait Endpoint<S = ()> {
     /// The route as written in `#[api]`, such as "/users/{id}".
     fn route(&self) -> &'static str;
     /// The handler, on the method written in `#[api]`.
-    fn into_method_router(self) -> MethodRouter;
+    fn into_method_router(self) -> MethodRouter<S>;
 }
 
-/// A set of endpoints under routes; the routers marked `#[api_router]` build these.
-#[derive(Debug, Default)]
+/// A set of endpoints under routes, sharing the application state `S`; the
+/// routers marked `#[api_router]` build these.
+///
+/// State, layers and the rest of axum are the server's business: vantrel
+/// reads only the endpoints, `nest` and `merge` of a router, so
+/// `with_state`, `layer` and `route_layer` change nothing in the generated
+/// client.
+#[derive(Debug)]
 #[must_use]
-pub struct ApiRouter {
-    router: Router,
+pub struct ApiRouter<S = ()> {
+    router: Router<S>,
 }
 
-impl ApiRouter {
+impl<S: Clone + Send + Sync + 'static> Default for ApiRouter<S> {
+    fn default() -> Self {
+        Self::new()
+    }
+}
+
+impl<S: Clone + Send + Sync + 'static> ApiRouter<S> {
     /// A router without routes.
     pub fn new() -> Self {
         Self { router: Router::new() }
     }
 
     /// Adds an endpoint at its route; endpoints may share a route with different methods.
-    pub fn endpoint<E: Endpoint>(self, endpoint: E) -> Self {
+    pub fn endpoint<E: Endpoint<S>>(self, endpoint: E) -> Self {
         let route = axum_route(endpoint.route());
         Self {
             router: self.router.route(&route, endpoint.into_method_router()),
@@ -40,21 +60,60 @@ impl ApiRouter {
     }
 
     /// Mounts every route of `router` under the prefix `path` (such as "/api/v1").
-    pub fn nest(self, path: &str, router: ApiRouter) -> Self {
+    pub fn nest(self, path: &str, router: ApiRouter<S>) -> Self {
         Self {
             router: self.router.nest(path, router.router),
         }
     }
 
     /// Adds every route of `router` at its own route.
-    pub fn merge(self, router: ApiRouter) -> Self {
+    pub fn merge(self, router: ApiRouter<S>) -> Self {
         Self {
             router: self.router.merge(router.router),
         }
     }
 
-    /// The axum router to serve.
-    pub fn into_router(self) -> Router {
+    /// Hands the routes their state, as axum's `Router::with_state` does; the
+    /// result needs no state, or another one, `S2`, still to be given.
+    pub fn with_state<S2>(self, state: S) -> ApiRouter<S2> {
+        ApiRouter {
+            router: self.router.with_state(state),
+        }
+    }
+
+    /// Wraps every route added so far in `layer` (tracing, timeouts, CORS,
+    /// compression...), as axum's `Router::layer` does.
+    pub fn layer<L>(self, layer: L) -> Self
+    where
+        L: Layer<Route> + Clone + Send + Sync + 'static,
+        L::Service: Service<Request> + Clone + Send + Sync + 'static,
+        <L::Service as Service<Request>>::Response: IntoResponse + 'static,
+        <L::Service as Service<Request>>::Error: Into<Infallible> + 'static,
+        <L::Service as Service<Request>>::Future: Send + 'static,
+    {
+        Self {
+            router: self.router.layer(layer),
+        }
+    }
+
+    /// Wraps the routes added so far in `layer` only when one of them
+    /// matches (authorisation that answers 401 rather than 404), as axum's
+    /// `Router::route_layer` does.
+    pub fn route_layer<L>(self, layer: L) -> Self
+    where
+        L: Layer<Route> + Clone + Send + Sync + 'static,
+        L::Service: Service<Request> + Clone + Send + Sync + 'static,
+        <L::Service as Service<Request>>::Response: IntoResponse + 'static,
+        <L::Service as Service<Request>>::Error: Into<Infallible> + 'static,
+        <L::Service as Service<Request>>::Future: Send + 'static,
+    {
+        Self {
+            router: self.router.route_layer(layer),
+        }
+    }
+
+    /// The axum router to serve (after `with_state`, when `S` is not `()`).
+    pub fn into_router(self) -> Router<S> {
         self.router
     }
 }
