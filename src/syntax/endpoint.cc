@@ -2,6 +2,8 @@
 // several problems always reports the same first one.
 #include "syntax/endpoint.h"
 
+#include <array>
+
 #include "syntax/syntax.h"
 
 namespace vantrel::syntax {
@@ -107,7 +109,50 @@ std::optional<ParamKind> extractor_kind(std::string_view name) {
   return std::nullopt;
 }
 
-/// Classifies the handler's arguments (rule 3).
+/// Types that read the request body on their own: a handler taking one
+/// would send or expect a body the contract does not show.
+constexpr std::array<std::string_view, 7> kBodyReaders = {"Json",    "Form",    "Multipart", "String",
+                                                          "Bytes",   "Request", "RawForm"};
+
+/// Types no crate can make an extractor (a foreign trait cannot be
+/// implemented for a primitive): most likely a forgotten `Path<T>`.
+constexpr std::array<std::string_view, 17> kPrimitives = {"bool", "char", "str",   "i8",   "i16",  "i32",
+                                                          "i64",  "i128", "isize", "u8",   "u16",  "u32",
+                                                          "u64",  "u128", "usize", "f32",  "f64"};
+
+bool is_one_of(std::string_view name, const auto& names) {
+  for (std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+/// Any other extractor of the request's head (`State<T>`, `HeaderMap`,
+/// `Extension<T>`, a user's `FromRequestParts` type) is the server's business
+/// and stays out of the contract; nothing is returned for it. Types that read
+/// the body themselves, primitives and types that are not paths are refused.
+base::Result<std::optional<std::pair<ParamKind, Type>>, SynError> classify_type(const Type& ty) {
+  using Out = std::optional<std::pair<ParamKind, Type>>;
+  std::optional<LastSegment> last = last_segment(ty);
+  if (!last) return base::err(error(kExtractor, ty.range()));
+  std::string_view name = last->segment->ident.text;
+  std::optional<ParamKind> kind = extractor_kind(name);
+  if (!kind) {
+    if (is_one_of(name, kBodyReaders)) {
+      return base::err(SynError{"#[api] endpoints take the request body only as Body<T> or Binary<bytes::Bytes>; `" +
+                                    std::string(name) + "` reads it outside the contract",
+                                ty.range()});
+    }
+    if (is_one_of(name, kPrimitives)) return base::err(error(kExtractor, ty.range()));
+    return Out{};
+  }
+  std::optional<Type> inner = type_arg(*last, 0);
+  if (!inner) return base::err(error(kExtractor, ty.range()));
+  return Out{std::pair{*kind, *inner}};
+}
+
+/// Classifies the handler's arguments (rule 3): the contract's extractors,
+/// in argument order; the others are left out.
 base::Result<std::vector<EndpointParam>, SynError> classify_args(const rustsyn::FnItem& fn_item) {
   if (std::optional<rustsyn::Receiver> receiver = fn_item.receiver()) {
     return base::err(error(kSelf, receiver->node.range()));
@@ -116,26 +161,33 @@ base::Result<std::vector<EndpointParam>, SynError> classify_args(const rustsyn::
   bool has_query = false;
   bool has_body = false;
   for (const rustsyn::FnArg& arg : fn_item.args()) {
+    auto classified = classify_type(arg.ty);
+    if (!classified.ok()) return base::err(std::move(classified.error()));
+    if (!*classified) continue;
+    auto [kind, inner] = **classified;
     std::optional<rustsyn::IdentPattern> binding = arg.ident_pattern();
     if (!binding) return base::err(error(kPattern, arg.range()));
-    std::optional<LastSegment> last = last_segment(arg.ty);
-    std::optional<ParamKind> kind = last ? extractor_kind(last->segment->ident.text) : std::nullopt;
-    std::optional<Type> inner = kind ? type_arg(*last, 0) : std::nullopt;
-    if (!inner) return base::err(error(kExtractor, arg.ty.range()));
-    if (*kind == ParamKind::Query) {
+    if (kind == ParamKind::Query) {
       if (has_query) return base::err(error(kTwoQueries, arg.range()));
       has_query = true;
     }
-    if (*kind == ParamKind::Body || *kind == ParamKind::Binary) {
+    if (kind == ParamKind::Body || kind == ParamKind::Binary) {
       if (has_body) return base::err(error(kTwoBodies, arg.range()));
       has_body = true;
     }
-    if (*kind == ParamKind::Binary) {
-      if (Status bytes = validate_binary_bytes_type(*inner); !bytes.ok()) return base::err(std::move(bytes.error()));
+    if (kind == ParamKind::Binary) {
+      if (Status bytes = validate_binary_bytes_type(inner); !bytes.ok()) return base::err(std::move(bytes.error()));
     }
-    params.push_back(EndpointParam{std::string(binding->name.text), binding->name.range, *inner, *kind});
+    params.push_back(EndpointParam{std::string(binding->name.text), binding->name.range, inner, kind});
   }
   return params;
+}
+
+/// Whether route parameter `param` binds the argument `name`: a catch-all
+/// "*rest" binds `rest`, the name axum captures it under.
+bool binds(std::string_view param, std::string_view name) {
+  if (param.starts_with('*')) param.remove_prefix(1);
+  return param == name;
 }
 
 /// Matches route parameters with `Path` arguments by name (rule 4).
@@ -155,7 +207,7 @@ Status match_route_params(const ApiAttr& attr, const rustsyn::FnItem& fn_item,
   }
   for (const std::string& name : route) {
     size_t count = 0;
-    for (const EndpointParam* p : path_args) count += p->name == name ? 1 : 0;
+    for (const EndpointParam* p : path_args) count += binds(name, p->name) ? 1 : 0;
     if (count == 0) return unmatched(name);
     if (count > 1) {
       return base::err(SynError{"route parameter `" + name + "` can only have one matching Path<T> argument",
@@ -164,7 +216,7 @@ Status match_route_params(const ApiAttr& attr, const rustsyn::FnItem& fn_item,
   }
   for (const EndpointParam* p : path_args) {
     bool known = false;
-    for (const std::string& name : route) known = known || name == p->name;
+    for (const std::string& name : route) known = known || binds(name, p->name);
     if (!known) {
       return base::err(SynError{"Path<T> argument `" + p->name + "` does not match any route parameter", p->span});
     }
