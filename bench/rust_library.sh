@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The user-side crate's cost: one JSON endpoint (a path value, a query struct
-# and a body) through vantrel and through plain axum extractors, loaded side
-# by side over loopback in one run (rust/vantrel-bench). Bounded: a fixed
+# The user-side crate's cost: one JSON endpoint (application state, a path
+# value, a query struct and a body, behind a middleware layer) through
+# vantrel and through plain axum extractors, loaded side by side over
+# loopback in one run (rust/vantrel-bench). Bounded: a fixed
 # number of rounds and requests, each connection given at most 60 s.
 # Usage: rust_library.sh BUILD_DIR [ROUNDS REQUESTS CONNECTIONS]
 set -euo pipefail

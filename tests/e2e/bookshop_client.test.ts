@@ -13,7 +13,7 @@ import { Effect, Exit, Stream } from "effect"
 import { ApiClientError, makeUnaryHttpClient } from "@vantrel/effect-runtime"
 import * as api from "../bookshop/target/vantrel/packages/@bookshop/api/index.ts"
 
-const { authors, books, health, orders } = api
+const { authors, books, health, orders, pages } = api
 const baseUrl = process.env.BOOKSHOP_URL ?? assert.fail("BOOKSHOP_URL is not set")
 const config = { baseUrl }
 const TIMEOUT = { timeout: 30_000 }
@@ -237,6 +237,22 @@ describe("binary covers", TIMEOUT, () => {
       maxBytes: 2 * 1024 * 1024,
       actualBytes: tooLarge,
     })
+  })
+})
+
+describe("catch-all routes", TIMEOUT, () => {
+  test("a catch-all value keeps its slashes and each piece is percent-encoded", async () => {
+    for (const [path, title] of [
+      ["about", "About the shop"],
+      ["help/shipping", "Shipping"],
+      ["help/returns & refunds", "Returns & refunds"],
+    ]) {
+      assert.deepEqual(await run(pages.getPage({ path })), { path, title }, path)
+    }
+    // "?" and "#" stay inside the value rather than starting a query or a fragment.
+    for (const path of ["help/x?y#z", "help/shipping/", "a%2Fb"]) {
+      assertDeclared(await failure(pages.getPage({ path })), "PageNotFound", { path })
+    }
   })
 })
 

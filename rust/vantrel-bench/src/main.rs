@@ -1,6 +1,6 @@
-//! One JSON endpoint (a path value, a query struct and a body) served through
-//! vantrel and through plain axum extractors, loaded side by side over
-//! loopback in one run. Prints, for each, requests per second of wall time
+//! One JSON endpoint (application state, a path value, a query struct and a
+//! body, behind a middleware layer) served through vantrel and through plain
+//! axum extractors, loaded side by side over loopback in one run. Prints, for each, requests per second of wall time
 //! and requests per second of the server thread's own CPU time, and the
 //! ratios.
 //!
@@ -14,7 +14,13 @@
 //! Usage: vantrel-bench [ROUNDS] [REQUESTS_PER_ROUND] [CONNECTIONS]
 
 use std::net::SocketAddr;
+use std::sync::Arc;
 use std::time::{Duration, Instant};
+
+use axum::extract::Request;
+use axum::http::HeaderValue;
+use axum::middleware::Next;
+use axum::response::Response;
 
 use serde::{Deserialize, Serialize};
 use tokio::io::{AsyncReadExt, AsyncWriteExt};
@@ -41,12 +47,36 @@ pub struct Item {
     pub verbose: bool,
 }
 
+/// The application state both servers hold, as real servers hold a pool or
+/// a configuration.
+#[derive(Clone)]
+pub struct Shop {
+    pub prefix: Arc<str>,
+}
+
+impl Shop {
+    fn new() -> Self {
+        Self {
+            prefix: Arc::from("shop:"),
+        }
+    }
+}
+
+/// The middleware both servers run around the endpoint: a response header.
+async fn stamp(request: Request, next: Next) -> Response {
+    let mut response = next.run(request).await;
+    response
+        .headers_mut()
+        .insert("x-served-by", HeaderValue::from_static("bench"));
+    response
+}
+
 /// The work both servers do: the same for both, and cheap, so that the
 /// extraction and response around it is what gets measured.
-fn make_item(id: u32, filter: &Filter, body: &NewItem) -> Item {
+fn make_item(shop: &Shop, id: u32, filter: &Filter, body: &NewItem) -> Item {
     Item {
         id,
-        name: body.name.clone(),
+        name: format!("{}{}", shop.prefix, body.name),
         quantity: body.quantity,
         tag: filter.tag.clone(),
         verbose: filter.verbose,
@@ -54,31 +84,49 @@ fn make_item(id: u32, filter: &Filter, body: &NewItem) -> Item {
 }
 
 mod through_vantrel {
-    use super::{make_item, Filter, Item, NewItem};
+    use super::{make_item, stamp, Filter, Item, NewItem, Shop};
+    use axum::extract::State;
     use vantrel::{api, ApiRouter, Body, Json, Path, Query};
 
     #[api(post, "/items/{id}")]
-    pub async fn put_item(id: Path<u32>, filter: Query<Filter>, body: Body<NewItem>) -> Json<Item> {
-        Json(make_item(*id, &filter, &body))
+    pub async fn put_item(
+        State(shop): State<Shop>,
+        id: Path<u32>,
+        filter: Query<Filter>,
+        body: Body<NewItem>,
+    ) -> Json<Item> {
+        Json(make_item(&shop, *id, &filter, &body))
     }
 
     pub fn router() -> axum::Router {
-        ApiRouter::new().endpoint(put_item).into_router()
+        ApiRouter::new()
+            .endpoint(put_item)
+            .layer(axum::middleware::from_fn(stamp))
+            .with_state(Shop::new())
+            .into_router()
     }
 }
 
 mod through_axum {
-    use super::{make_item, Filter, Item, NewItem};
-    use axum::extract::{Path, Query};
+    use super::{make_item, stamp, Filter, Item, NewItem, Shop};
+    use axum::extract::{Path, Query, State};
     use axum::routing::post;
     use axum::Json;
 
-    async fn put_item(Path(id): Path<u32>, Query(filter): Query<Filter>, Json(body): Json<NewItem>) -> Json<Item> {
-        Json(make_item(id, &filter, &body))
+    async fn put_item(
+        State(shop): State<Shop>,
+        Path(id): Path<u32>,
+        Query(filter): Query<Filter>,
+        Json(body): Json<NewItem>,
+    ) -> Json<Item> {
+        Json(make_item(&shop, id, &filter, &body))
     }
 
     pub fn router() -> axum::Router {
-        axum::Router::new().route("/items/{id}", post(put_item))
+        axum::Router::new()
+            .route("/items/{id}", post(put_item))
+            .layer(axum::middleware::from_fn(stamp))
+            .with_state(Shop::new())
     }
 }
 

@@ -156,26 +156,26 @@ fn handler_args(func: &ItemFn) -> syn::Result<Vec<Arg>> {
     for input in &func.sig.inputs {
         let typed = match input {
             FnArg::Receiver(receiver) => {
-                return Err(syn::Error::new(
-                    receiver.span(),
+                return Err(syn::Error::new_spanned(
+                    receiver,
                     "#[api] endpoints cannot take self receivers",
                 ))
             }
             FnArg::Typed(typed) => typed,
         };
-        let kind = extractor_kind(&typed.ty).map_err(|message| syn::Error::new(typed.ty.span(), message))?;
+        let kind = extractor_kind(&typed.ty).map_err(|message| syn::Error::new_spanned(&typed.ty, message))?;
         let name = match &*typed.pat {
             Pat::Ident(pat) if pat.by_ref.is_none() && pat.subpat.is_none() => Some(pat.ident.clone()),
             _ if kind == Kind::Parts => None,
-            _ => return Err(syn::Error::new(typed.span(), SIMPLE_IDENTS)),
+            _ => return Err(syn::Error::new_spanned(typed, SIMPLE_IDENTS)),
         };
         match kind {
-            Kind::Query if seen_query => return Err(syn::Error::new(
-                typed.span(),
+            Kind::Query if seen_query => return Err(syn::Error::new_spanned(
+                typed,
                 "#[api] endpoints can declare at most one Query<T> extractor; the query string deserializes into a single struct whose fields become the query parameters",
             )),
             Kind::Body | Kind::Binary if seen_body => {
-                return Err(syn::Error::new(typed.span(), "#[api] endpoints can only declare one request body extractor"))
+                return Err(syn::Error::new_spanned(typed, "#[api] endpoints can only declare one request body extractor"))
             }
             Kind::Query => seen_query = true,
             Kind::Body | Kind::Binary => seen_body = true,
@@ -214,8 +214,8 @@ fn check_route_params(attr: &ApiAttr, func: &ItemFn, args: &[Arg]) -> syn::Resul
             }
             1 => {}
             _ => {
-                return Err(syn::Error::new(
-                    func.sig.span(),
+                return Err(syn::Error::new_spanned(
+                    &func.sig,
                     format!("route parameter `{param}` can only have one matching Path<T> argument"),
                 ))
             }
@@ -240,8 +240,8 @@ fn check_handler(attr: &ApiAttr, func: &ItemFn) -> syn::Result<Vec<Arg>> {
         ));
     }
     if !func.sig.generics.params.is_empty() || func.sig.generics.where_clause.is_some() {
-        return Err(syn::Error::new(
-            func.sig.generics.span(),
+        return Err(syn::Error::new_spanned(
+            crate::generics_tokens(&func.sig.generics),
             "#[api] endpoints cannot be generic; use concrete API types",
         ));
     }
@@ -254,8 +254,8 @@ fn check_handler(attr: &ApiAttr, func: &ItemFn) -> syn::Result<Vec<Arg>> {
         _ => None,
     };
     if let (true, Some(word)) = (has_body, word) {
-        return Err(syn::Error::new(
-            func.sig.span(),
+        return Err(syn::Error::new_spanned(
+            &func.sig,
             format!("#[api] {word} endpoints cannot declare request body extractors; use Query<T> or change the endpoint method to post, put, or patch"),
         ));
     }
@@ -415,7 +415,7 @@ pub fn expand(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> 
 
 pub fn expand_router(args: TokenStream, item: TokenStream) -> syn::Result<TokenStream> {
     if !args.is_empty() {
-        return Err(syn::Error::new(args.span(), "#[api_router] takes no arguments"));
+        return Err(syn::Error::new_spanned(args, "#[api_router] takes no arguments"));
     }
     let func: ItemFn = syn::parse2(item)
         .map_err(|e| syn::Error::new(e.span(), "#[api_router] goes on a function that returns an ApiRouter"))?;

@@ -12,8 +12,8 @@ fn reject_generics(input: &DeriveInput, label: &str) -> syn::Result<()> {
     if generics.params.is_empty() && generics.where_clause.is_none() {
         return Ok(());
     }
-    Err(syn::Error::new(
-        generics.span(),
+    Err(syn::Error::new_spanned(
+        crate::generics_tokens(generics),
         format!("{label} cannot be generic; use concrete API types"),
     ))
 }
@@ -27,7 +27,7 @@ pub fn expand_api(item: TokenStream) -> syn::Result<TokenStream> {
 
 /// The status of one `#[status(N)]` attribute.
 fn status_of(attr: &Attribute) -> syn::Result<u16> {
-    let malformed = || syn::Error::new(attr.span(), "#[status] expects a status code, e.g. #[status(404)]");
+    let malformed = || syn::Error::new_spanned(attr, "#[status] expects a status code, e.g. #[status(404)]");
     let literal: LitInt = attr.parse_args().map_err(|_| malformed())?;
     let status: u16 = literal.base10_parse()?;
     if !(400..=599).contains(&status) {
@@ -45,7 +45,7 @@ fn variant_status(variant: &Variant) -> syn::Result<u16> {
     for attr in variant.attrs.iter().filter(|a| a.path().is_ident("status")) {
         status = Some(status_of(attr)?);
     }
-    status.ok_or_else(|| syn::Error::new(variant.span(), REQUIRE_STATUS))
+    status.ok_or_else(|| syn::Error::new_spanned(variant, REQUIRE_STATUS))
 }
 
 pub fn expand(item: TokenStream) -> syn::Result<TokenStream> {

@@ -20,6 +20,13 @@ mod route;
 
 use proc_macro::TokenStream;
 
+/// The tokens of generics as written, the where clause included (syn prints
+/// it apart from the parameters), for an error that points at both.
+fn generics_tokens(generics: &syn::Generics) -> proc_macro2::TokenStream {
+    let where_clause = &generics.where_clause;
+    quote::quote!(#generics #where_clause)
+}
+
 /// Marks an async handler as an endpoint: `#[api(get, "/users/{id}")]`.
 /// Methods: get, post, put, patch, delete, sse; an optional `allow_unused`
 /// flag follows the route.

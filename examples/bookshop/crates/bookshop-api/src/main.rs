@@ -8,6 +8,7 @@ mod catalog;
 mod error;
 mod health;
 mod orders;
+mod pages;
 mod store;
 
 use vantrel::{api_router, ApiRouter};
@@ -26,6 +27,7 @@ fn api_v1() -> ApiRouter {
     ApiRouter::new()
         .merge(catalog::router())
         .merge(orders::router())
+        .endpoint(pages::get_page)
 }
 
 #[tokio::main]
