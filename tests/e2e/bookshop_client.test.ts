@@ -1,9 +1,9 @@
 // The generated @bookshop/api client against the real bookshop server (built
 // with the vantrel crate) on 127.0.0.1: every endpoint, each success kind,
 // each declared error by status and tag, query values given and left out,
-// path values that need percent-encoding, an order's event stream to its
-// end, binary covers byte for byte, and what a request that fails
-// extraction looks like to the client.
+// path values that need percent-encoding, a catch-all route's value with its
+// slashes, an order's event stream to its end, binary covers byte for byte,
+// and what a request that fails extraction looks like to the client.
 //
 // bookshop_server.sh builds and starts the server, generates the client next
 // to this file's copy and passes the server's URL in BOOKSHOP_URL.
