@@ -187,6 +187,35 @@ describe("orders and their event stream", TIMEOUT, () => {
     assertDeclared(await failure(orders.getOrder({ id: nobody })), "NotFound", { resource: "order" })
   })
 
+  test("sums that overflow are refused with 422 and the store keeps serving", async () => {
+    // The largest Decimal, times two copies; then more copies of one book
+    // than a u32 holds, which once wrapped to an order of none for nothing.
+    const priciest = await run(
+      books.createBook({
+        body: { ...newBook("9780441000012"), price: { amount: "79228162514264337593543950335", currency: { _tag: "EUR" } } },
+      }),
+    )
+    const half = 2 ** 31
+    for (const lines of [
+      [{ bookId: priciest.id, quantity: 2 }],
+      [
+        { bookId: dune, quantity: half },
+        { bookId: dune, quantity: half },
+      ],
+    ]) {
+      assertDeclared(await failure(orders.placeOrder({ body: { lines, shipping } })), "InvalidInput", { field: "lines" })
+    }
+    // Warehouses whose copies add up past a u32 leave the listing working.
+    const stocked = await run(books.createBook({ body: { ...newBook("9780441000029"), stock: { a: 2 ** 32 - 1, b: 1 } } }))
+    const listed = await run(books.listBooks({ inStockOnly: true, limit: 100 }))
+    assert.ok(listed.items.some((b) => b.id === stocked.id))
+    const farAway = await run(books.listBooks({ cursor: "18446744073709551615" }))
+    assert.deepEqual(farAway.items, [])
+    assert.deepEqual((await run(books.getBook({ id: dune }))).id, dune)
+    const order = await run(orders.placeOrder({ body: { lines: [{ bookId: priciest.id, quantity: 1 }], shipping } }))
+    assert.deepEqual(order.total, priciest.price)
+  })
+
   test("an order's events arrive one by one and the stream ends when it ships", async () => {
     const order = await run(
       orders.placeOrder({ body: { lines: [{ bookId: dune, quantity: 2 }], shipping, giftNote: "Enjoy" } }),

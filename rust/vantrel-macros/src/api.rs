@@ -7,7 +7,9 @@
 //! that extracts each argument and calls it: every `Path` argument from the
 //! route parameter of the argument's own name, the `Query` from the query
 //! string, and the body (`Body` or `Binary`) last, whatever the argument
-//! order. A failed extraction answers with its rejection.
+//! order. Any other argument is an extractor of the request's head, taken
+//! with the router's state; the endpoint is implemented for every state all
+//! of them accept. A failed extraction answers with its rejection.
 
 use proc_macro2::{Span, TokenStream};
 use quote::{format_ident, quote, quote_spanned};

@@ -1,12 +1,17 @@
 //! Typed axum endpoints whose contract `vantrel` reads from the source.
 //!
-//! A handler is an ordinary `async fn` marked `#[api(method, "/route")]`; its
-//! arguments are the request extractors [`Path`], [`Query`], [`Body`] and
-//! [`Binary`], and it returns [`Json`], [`Created`], [`NoContent`], [`Sse`],
+//! A handler is an ordinary `async fn` marked `#[api(method, "/route")]`; the
+//! contract's arguments are the request extractors [`Path`] (a catch-all
+//! `{*rest}` binds `rest: Path<String>`), [`Query`], [`Body`] and [`Binary`].
+//! It may also take any extractor of the request's head (`State`,
+//! `HeaderMap`, `Extension`, a type of its own implementing
+//! `FromRequestParts`): those are the server's business and stay out of the
+//! contract. It returns [`Json`], [`Created`], [`NoContent`], [`Sse`],
 //! [`Binary`] or a `Result` of one of them and an enum deriving
 //! [`ApiError`](derive@ApiError). Routers are functions marked
-//! `#[api_router]` that build an [`ApiRouter`]; `into_router()` hands the
-//! result to axum.
+//! `#[api_router]` that build an [`ApiRouter`], which takes application state
+//! (`with_state`) and middleware (`layer`, `route_layer`) as axum's `Router`
+//! does; `into_router()` hands the result to axum.
 //!
 //! The macros add nothing that the source does not show: `#[api]` keeps the
 //! handler's body as written and makes the function's name an [`Endpoint`]

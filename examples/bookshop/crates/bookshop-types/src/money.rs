@@ -22,9 +22,20 @@ impl Money {
         Self { amount, currency }
     }
 
-    /// The price of `quantity` items at this unit price.
-    pub fn times(self, quantity: u32) -> Self {
-        Self::new(self.amount * Decimal::from(quantity), self.currency)
+    /// The price of `quantity` items at this unit price; nothing when it
+    /// does not fit a `Decimal`.
+    pub fn times(self, quantity: u32) -> Option<Self> {
+        let amount = self.amount.checked_mul(Decimal::from(quantity))?;
+        Some(Self::new(amount, self.currency))
+    }
+
+    /// The sum of two amounts in the same currency; nothing when the
+    /// currencies differ or the sum does not fit a `Decimal`.
+    pub fn plus(self, other: Self) -> Option<Self> {
+        if self.currency != other.currency {
+            return None;
+        }
+        Some(Self::new(self.amount.checked_add(other.amount)?, self.currency))
     }
 }
 

@@ -41,7 +41,9 @@ pub struct Book {
 
 impl Book {
     pub fn copies_in_stock(&self) -> u32 {
-        self.stock.values().sum()
+        // Saturating: warehouses are given by clients, and their sum must not
+        // overflow (a panic would fail every listing that meets the book).
+        self.stock.values().fold(0u32, |sum, copies| sum.saturating_add(*copies))
     }
 
     fn summary(&self) -> BookSummary {
@@ -158,7 +160,7 @@ pub async fn list_books(query: Query<BookQuery>) -> Result<Json<BookPage>, ShopE
         .collect();
     matching.sort_by(|a, b| b.published_at.cmp(&a.published_at).then(a.id.cmp(&b.id)));
 
-    let end = (offset + limit as usize).min(matching.len());
+    let end = offset.saturating_add(limit as usize).min(matching.len());
     Ok(Json(BookPage {
         items: matching.get(offset..end).unwrap_or_default().iter().map(|b| b.summary()).collect(),
         total: matching.len() as u32,

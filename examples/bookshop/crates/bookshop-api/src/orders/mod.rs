@@ -30,8 +30,13 @@ pub async fn place_order(order: Body<NewOrder>) -> Result<Created<Order>, ShopEr
 
     // Check everything before taking anything, so a failed order changes nothing.
     let mut wanted: HashMap<Uuid, u32> = HashMap::new();
+    // Checked arithmetic throughout: a panic here would leave the store's
+    // lock poisoned, and a wrapped sum would sell copies for nothing.
     for line in &order.lines {
-        *wanted.entry(line.book_id).or_default() += line.quantity;
+        let sum = wanted.entry(line.book_id).or_default();
+        *sum = sum
+            .checked_add(line.quantity)
+            .ok_or_else(|| ShopError::invalid("lines", "too many copies of one book"))?;
     }
     let mut total: Option<Money> = None;
     for (book_id, requested) in &wanted {
@@ -44,11 +49,14 @@ pub async fn place_order(order: Body<NewOrder>) -> Result<Created<Order>, ShopEr
                 available,
             });
         }
-        let cost = book.price.times(*requested);
+        let too_large = || ShopError::invalid("lines", "the order's total is too large");
+        let cost = book.price.times(*requested).ok_or_else(too_large)?;
         total = Some(match total {
             None => cost,
-            Some(sum) if sum.currency == cost.currency => Money::new(sum.amount + cost.amount, sum.currency),
-            Some(_) => return Err(ShopError::invalid("lines", "all books of an order must share a currency")),
+            Some(sum) if sum.currency != cost.currency => {
+                return Err(ShopError::invalid("lines", "all books of an order must share a currency"))
+            }
+            Some(sum) => sum.plus(cost).ok_or_else(too_large)?,
         });
     }
     for (book_id, requested) in wanted {
