@@ -299,7 +299,7 @@ fn main() {
         };
         let wall = |runs: &[(f64, f64)]| median(runs.iter().map(|r| r.0).collect());
         let cpu = |runs: &[(f64, f64)]| median(runs.iter().map(|r| r.1).collect());
-        println!("one JSON endpoint (path value, query struct, body) over loopback; {rounds} rounds of {requests} requests on {connections} connections");
+        println!("one JSON endpoint (state, path value, query struct, body; a middleware layer) over loopback; {rounds} rounds of {requests} requests on {connections} connections");
         println!("                   requests/s (wall)   requests per server CPU-second");
         println!("  through vantrel: {:>17.0}   {:>17.0}", wall(&library_runs), cpu(&library_runs));
         println!("  plain axum:      {:>17.0}   {:>17.0}", wall(&plain_runs), cpu(&plain_runs));

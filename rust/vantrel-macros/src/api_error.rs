@@ -2,7 +2,6 @@
 
 use proc_macro2::TokenStream;
 use quote::quote;
-use syn::spanned::Spanned;
 use syn::{Attribute, Data, DeriveInput, LitInt, Variant};
 
 const REQUIRE_STATUS: &str = "ApiError variants require #[status(...)], e.g. #[status(404)]";
