@@ -2,7 +2,7 @@
 
 use proc_macro2::TokenStream;
 use quote::quote;
-use syn::{Attribute, Data, DeriveInput, LitInt, Variant};
+use syn::{Attribute, Data, DeriveInput, GenericParam, LitInt, Variant};
 
 const REQUIRE_STATUS: &str = "ApiError variants require #[status(...)], e.g. #[status(404)]";
 
@@ -17,10 +17,19 @@ fn reject_generics(input: &DeriveInput, label: &str) -> syn::Result<()> {
     ))
 }
 
-/// `#[derive(Api)]` adds nothing; it only refuses what `vantrel` cannot represent.
+/// `#[derive(Api)]` adds nothing; it only refuses what `vantrel` cannot
+/// represent. Type parameters become the generated schema's parameters; a
+/// const parameter has no schema to stand for it.
 pub fn expand_api(item: TokenStream) -> syn::Result<TokenStream> {
     let input: DeriveInput = syn::parse2(item)?;
-    reject_generics(&input, "Api types")?;
+    for param in &input.generics.params {
+        if let GenericParam::Const(param) = param {
+            return Err(syn::Error::new_spanned(
+                param,
+                "Api types cannot have const parameters; a schema has no place for them",
+            ));
+        }
+    }
     Ok(TokenStream::new())
 }
 
@@ -188,20 +197,30 @@ mod tests {
     }
 
     #[test]
-    fn api_adds_nothing_and_refuses_generics() {
-        assert!(expand_api(quote!(
-            struct A {
-                x: u8,
-            }
-        ))
-        .unwrap()
-        .is_empty());
+    fn api_adds_nothing_and_refuses_const_parameters() {
+        for item in [
+            quote!(
+                struct A {
+                    x: u8,
+                }
+            ),
+            quote!(
+                struct Page<'a, T = u8> {
+                    x: &'a T,
+                }
+            ),
+        ] {
+            assert!(expand_api(item).unwrap().is_empty());
+        }
         let error = expand_api(quote!(
-            struct A<T> {
-                x: T,
+            struct A<T, const N: usize> {
+                x: [T; N],
             }
         ))
         .unwrap_err();
-        assert_eq!(error.to_string(), "Api types cannot be generic; use concrete API types");
+        assert_eq!(
+            error.to_string(),
+            "Api types cannot have const parameters; a schema has no place for them"
+        );
     }
 }

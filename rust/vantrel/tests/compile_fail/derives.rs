@@ -30,7 +30,7 @@ enum Generic<T> {
 }
 
 #[derive(Api)]
-struct GenericApi<T>(T);
+struct ConstParameter<T, const N: usize>([T; N]);
 
 #[api_router(v1)]
 fn router() -> ApiRouter {
