@@ -133,9 +133,15 @@ class Receiver {
 
   void close() {
     if (!shared_) return;  // moved from
-    std::lock_guard lock(shared_->mutex);
-    shared_->receiver_alive = false;
-    shared_->queue.clear();
+    // The undelivered messages are destroyed after the lock is released: a
+    // message may own a sender of this very channel, whose destructor takes
+    // the lock.
+    std::deque<T> undelivered;
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->receiver_alive = false;
+      undelivered.swap(shared_->queue);
+    }
   }
 
   /// Pops the front message, or reports the closed channel. Called with the

@@ -1,11 +1,13 @@
 // What the language server's main thread waits for. Every producer (the
-// editor transport's reader thread, each rust-analyzer reader thread and the
-// plugin hub's session threads) sends into one mailbox, so the main loop waits on a single channel and
+// editor transport's reader thread, each rust-analyzer reader thread, the
+// analysis worker, the rust-analyzer starter and the plugin hub's session
+// threads) sends into one mailbox, so the main loop waits on a single channel and
 // still handles exactly one event at a time, in arrival order.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -70,8 +72,26 @@ struct Terminated {
   int signal = 0;
 };
 
+struct RebuildOutcome;
+class RaChild;
+
+/// A rust-analyzer child started in place of one that died, off the main
+/// loop: the running child `ra` (its initialize exchange done), or why there
+/// is none.
+struct RaStarted {
+  uint64_t child = 0;
+  std::shared_ptr<RaChild> ra;
+  std::string failure;
+};
+
+/// The analysis worker finished a rebuild; the main thread installs it.
+/// Shared, so that the event stays copyable while the outcome is not.
+struct RebuildDone {
+  std::shared_ptr<RebuildOutcome> outcome;
+};
+
 using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent,
-                           PluginConnected, Terminated>;
+                           PluginConnected, Terminated, RebuildDone, RaStarted>;
 
 /// The main thread's receiving side of the mailbox, with events set aside
 /// while it waited for something particular (a child's initialize answer):
@@ -93,6 +113,18 @@ class Inbox {
       return event;
     }
     auto next = receiver_.recv();
+    if (!next) return std::nullopt;
+    return std::move(next).value();
+  }
+
+  /// The next event if one is waiting, without waiting.
+  std::optional<Event> try_recv() {
+    if (!deferred_.empty()) {
+      Event event = std::move(deferred_.front());
+      deferred_.pop_front();
+      return event;
+    }
+    auto next = receiver_.try_recv();
     if (!next) return std::nullopt;
     return std::move(next).value();
   }

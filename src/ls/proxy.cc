@@ -68,6 +68,25 @@ json watcher_registration(bool with_child) {
                {"registerOptions", {{"watchers", watchers}}}}}}}}};
 }
 
+/// Whether a degraded answer to `method` comes from the analysis.
+bool reads_analysis(const std::string& method) {
+  return method == "textDocument/hover" || method == "textDocument/definition" ||
+         method == "textDocument/references" || method == "textDocument/rename" ||
+         method == "textDocument/prepareRename";
+}
+
+/// Whether rust-analyzer's answer to `method` gets the tool's part added.
+bool extends_answer(const std::string& method) {
+  return method == "textDocument/hover" || method == "textDocument/rename" || method == "textDocument/references" ||
+         method == "textDocument/definition";
+}
+
+/// Whether the tool's own places stand in for rust-analyzer's error answer
+/// to `method` (it knows no TypeScript file).
+bool replaces_error(const std::string& method) {
+  return method == "textDocument/definition" || method == "textDocument/references";
+}
+
 /// The end of a stream that lost its framing: the reason goes to standard
 /// error (the editor's window cannot be trusted to show it any more) and the
 /// run fails.
@@ -88,7 +107,24 @@ json own_diagnostic_json(const model::Diagnostic& d, const IndexedText& text, bo
 
 }  // namespace
 
-base::Result<int, std::string> run_stdio(const ServerOptions& options) {
+namespace {
+
+/// The test-only stage delay from the environment; zero when unset or not
+/// a number.
+std::chrono::milliseconds stage_delay_from_environment() {
+  const char* text = std::getenv(kStageDelayVariable);
+  if (!text) return std::chrono::milliseconds(0);
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(value);
+}
+
+}  // namespace
+
+base::Result<int, std::string> run_stdio(const ServerOptions& given) {
+  ServerOptions options = given;
+  options.stage_delay = stage_delay_from_environment();
   // A write to a child or an editor that is gone must come back as an error,
   // not end the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -224,7 +260,7 @@ base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const Server
 
   // 9./10. Without a hub the server runs on, without plugin features.
   std::unique_ptr<PluginHub> hub = PluginHub::start(root, inbox.sender());
-  Proxy proxy(editor, inbox, State(root, utf16), init_params, std::move(ra), std::move(hub));
+  Proxy proxy(editor, inbox, State(root, utf16), init_params, std::move(ra), std::move(hub), options.stage_delay);
   if (spawn_failure)
     proxy.show_message(1, fmt::format("vantrel: failed to start rust-analyzer ({}); running degraded", *spawn_failure));
   proxy.refresh();
@@ -232,9 +268,11 @@ base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const Server
 }
 
 Proxy::Proxy(Transport& editor, Inbox& inbox, State state, json init_params, std::unique_ptr<RaChild> ra,
-             std::unique_ptr<PluginHub> hub)
+             std::unique_ptr<PluginHub> hub, std::chrono::milliseconds stage_delay)
     : editor_(editor), inbox_(inbox), state_(std::move(state)), init_params_(std::move(init_params)), ra_(std::move(ra)),
-      hub_(std::move(hub)), next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
+      hub_(std::move(hub)),
+      worker_(std::make_unique<AnalysisWorker>(state_.rebuilder(), inbox_.sender(), stage_delay)),
+      next_serial_(ra_ ? ra_->serial() + 1 : 1) {}
 
 base::Result<int, std::string> Proxy::main_loop() {
   for (;;) {
@@ -243,11 +281,16 @@ base::Result<int, std::string> Proxy::main_loop() {
     if (auto* message = std::get_if<EditorMessage>(&*event)) {
       // "exit" without "shutdown" first means the editor gave up on the
       // server rather than closing it; the status tells its supervisor.
-      if (on_editor_message(message->message)) return shutting_down_ ? 0 : 1;
+      if (on_editor_message(message->message)) {
+        // No request goes unanswered, even one still waiting for a rebuild.
+        answer_parked(/*all=*/true);
+        return shutting_down_ ? 0 : 1;
+      }
     } else if (auto* bad = std::get_if<EditorBadMessage>(&*event)) {
       editor_.send(error_response(bad->id, bad->code, bad->message));
     } else if (auto* closed = std::get_if<EditorClosed>(&*event)) {
       if (closed->failure) return broken_stream(*closed->failure);
+      answer_parked(/*all=*/true);  // the editor may still read
       return 0;
     } else if (auto* ra_message = std::get_if<RaMessage>(&*event)) {
       if (ra_ && ra_message->child == ra_->serial()) {
@@ -260,7 +303,12 @@ base::Result<int, std::string> Proxy::main_loop() {
     } else if (auto* ra_closed = std::get_if<RaClosed>(&*event)) {
       if (ra_ && ra_closed->child == ra_->serial()) on_ra_exit();
     } else if (auto* terminated = std::get_if<Terminated>(&*event)) {
+      answer_parked(/*all=*/true);
       return exit_status_for(*terminated);
+    } else if (auto* started = std::get_if<RaStarted>(&*event)) {
+      on_ra_started(std::move(*started));
+    } else if (auto* done = std::get_if<RebuildDone>(&*event)) {
+      on_rebuild_done(std::move(*done->outcome));
     } else if (std::holds_alternative<PluginConnected>(*event)) {
       publish_snapshot();
     } else if (auto* plugin = std::get_if<PluginEvent>(&*event)) {
@@ -270,8 +318,15 @@ base::Result<int, std::string> Proxy::main_loop() {
 }
 
 void Proxy::on_plugin_event(const PluginEvent& event) {
+  // The plugin renamed from what it saw, which the analysis of every change
+  // so far includes.
+  refresh();
+  uint64_t serial = state_.input_serial();
+  when_built([serial] { return serial; }, [this, event] { bring_rename_to_rust(event); });
+}
+
+void Proxy::bring_rename_to_rust(const PluginEvent& event) {
   try {
-    refresh();
     std::optional<rename::RustComplement> complement = rename::rust_complement(state_, event.symbol, event.new_name);
     if (!complement) {
       std::cerr << "vantrel-ls: renaming " << event.symbol << " to `" << event.new_name
@@ -363,6 +418,7 @@ void Proxy::apply_rust_complement(const json& edit, const std::vector<std::strin
       for_editor.push_back(std::move(document));
     } else {
       apply_on_disk(state_, *path, document.edits);
+      state_.mark_dirty(*path);
     }
   }
   if (!for_editor.empty()) {
@@ -411,10 +467,11 @@ bool Proxy::on_editor_message(const json& message) {
 }
 
 void Proxy::on_editor_request(const json& message) {
-  const json& id = message["id"];
+  const json id = message["id"];
   std::string method = method_of(message);
   if (method == "shutdown") {
     shutting_down_ = true;
+    answer_parked(/*all=*/true);
     write_ra({{"jsonrpc", "2.0"}, {"id", "vantrel:shutdown"}, {"method", "shutdown"}});
     editor_.send(response(id, nullptr));
     return;
@@ -424,15 +481,58 @@ void Proxy::on_editor_request(const json& message) {
     write_ra(message);
     return;
   }
-  json answer = guarded_answer([&] {
-    refresh();
-    return answer_degraded(method, params_of(message));
-  });
-  if (answer.contains("error")) {
-    editor_.send({{"jsonrpc", "2.0"}, {"id", id}, {"error", answer["error"]}});
-  } else {
-    editor_.send(response(id, answer["result"]));
+  auto answer = [this, id, method, params = params_of(message)] {
+    json answer = guarded_answer([&] { return answer_degraded(method, params); });
+    if (answer.contains("error")) {
+      editor_.send({{"jsonrpc", "2.0"}, {"id", id}, {"error", answer["error"]}});
+    } else {
+      editor_.send(response(id, answer["result"]));
+    }
+  };
+  if (!reads_analysis(method)) {
+    answer();
+    return;
   }
+  when_built_for(method, params_of(message), std::move(answer));
+}
+
+uint64_t Proxy::serial_needed(const std::string& method, const json& params) const {
+  // A rename's edits land in other files too, at places the analysis of
+  // every file found.
+  if (method == "textDocument/rename") return state_.input_serial();
+  const json::json_pointer uri("/textDocument/uri");
+  if (params.is_object() && params.contains(uri) && params.at(uri).is_string())
+    if (auto path = uri_to_path(params.at(uri).get<std::string>())) return state_.changed_at(*path);
+  return 1;  // about no document: any analysis will do
+}
+
+void Proxy::when_built(std::function<uint64_t()> needs, std::function<void()> answer) {
+  uint64_t serial = needs();
+  if (state_.built_through(serial)) {
+    answer();
+    return;
+  }
+  parked_.push_back({serial, std::move(needs), std::move(answer)});
+  refresh();  // in case nothing asked for that rebuild yet
+}
+
+void Proxy::when_built_for(const std::string& method, const json& params, std::function<void()> answer) {
+  when_built([this, method, params] { return serial_needed(method, params); }, std::move(answer));
+}
+
+void Proxy::answer_parked(bool all) {
+  std::vector<Parked> waiting;
+  std::vector<Parked> queue = std::move(parked_);
+  parked_.clear();
+  const uint64_t inputs_before = state_.input_serial();
+  for (Parked& parked : queue) {
+    if (state_.input_serial() != inputs_before) parked.serial = std::max(parked.serial, parked.needs());
+    if (all || state_.built_through(parked.serial)) parked.answer();
+    else waiting.push_back(std::move(parked));
+  }
+  // Answers run above may have parked new ones; those come after.
+  waiting.insert(waiting.end(), std::make_move_iterator(parked_.begin()), std::make_move_iterator(parked_.end()));
+  parked_ = std::move(waiting);
 }
 
 json Proxy::answer_degraded(const std::string& method, const json& params) {
@@ -503,8 +603,19 @@ void Proxy::on_editor_notification(const json& message) {
         refresh();
       }
     }
-  } else if (method == "textDocument/didSave" || method == "workspace/didChangeWatchedFiles") {
+  } else if (method == "textDocument/didSave") {
+    std::optional<std::filesystem::path> path;
+    const json::json_pointer uri("/textDocument/uri");
+    if (params.is_object() && params.contains(uri) && params.at(uri).is_string())
+      path = uri_to_path(params.at(uri).get<std::string>());
+    state_.mark_dirty(path);
+    refresh();
+  } else if (method == "workspace/didChangeWatchedFiles") {
     state_.mark_dirty();
+    if (params.is_object() && params.contains("changes") && params["changes"].is_array())
+      for (const json& change : params["changes"])
+        if (change.is_object() && change.contains("uri") && change["uri"].is_string())
+          if (auto path = uri_to_path(change["uri"].get<std::string>())) state_.mark_dirty(*path);
     refresh();
   }
   write_ra(message);
@@ -570,15 +681,25 @@ void Proxy::on_ra_message(const json& message) {
   }
   Pending pending = std::move(found->second);
   pending_.erase(found);
+  if (!extends_answer(pending.method) || (message.contains("error") && !replaces_error(pending.method))) {
+    editor_.send(message);
+    return;
+  }
+  json params = pending.params;
+  when_built_for(pending.method, params,
+                 [this, pending = std::move(pending), message] { send_extended(pending, message); });
+}
+
+void Proxy::send_extended(const Pending& pending, const json& message) {
   json answer = message;
-  if (!message.contains("error")) {
+  try {
     json result = message.contains("result") ? message["result"] : json(nullptr);
-    if (pending.method == "textDocument/hover") {
-      refresh();
+    // An error answer gets here only for definition and references (below).
+    const bool answered = !message.contains("error");
+    if (answered && pending.method == "textDocument/hover") {
       if (auto p = parse_params<TextDocumentPositionParams>(pending.params))
         if (auto markdown = hover::contract_markdown(state_, *p)) answer["result"] = append_hover_markdown(result, *markdown);
-    } else if (pending.method == "textDocument/rename") {
-      refresh();
+    } else if (answered && pending.method == "textDocument/rename") {
       if (auto p = parse_params<RenameParams>(pending.params); p && result.is_object()) {
         if (auto complement = rename::ts_complement(state_, hub_.get(), *p, edit_locations(result))) {
           merge_workspace_edits(result, json(*complement));
@@ -586,9 +707,13 @@ void Proxy::on_ra_message(const json& message) {
         }
       }
     }
+  } catch (const std::exception& e) {
+    // rust-analyzer's own answer still reaches the editor.
+    answer = message;
+    std::cerr << "vantrel-ls: failed to extend rust-analyzer's answer to " << pending.method << ": " << e.what()
+              << std::endl;
   }
-  if (pending.method == "textDocument/definition" || pending.method == "textDocument/references") {
-    refresh();
+  if (replaces_error(pending.method)) {
     std::vector<Location> own = own_locations(pending);
     // rust-analyzer knows no TypeScript file; where this server knows the
     // item, its own answer stands in for the error.
@@ -614,7 +739,7 @@ std::vector<Location> Proxy::own_locations(const Pending& pending) {
 
 void Proxy::on_ra_exit() {
   if (!ra_) return;
-  std::unique_ptr<RaChild> old = std::move(ra_);
+  std::shared_ptr<RaChild> old = std::move(ra_);
   // Renames the dead child will never answer: the tool's own Rust edit
   // stands in, so the Rust side does not stay behind the TypeScript one.
   std::map<std::string, PendingRename> orphaned = std::move(pending_renames_);
@@ -623,23 +748,44 @@ void Proxy::on_ra_exit() {
   for (auto& [key, rename] : orphaned) apply_rust_complement(rename.fallback, rename.files);
 }
 
-void Proxy::restart_after_exit(std::unique_ptr<RaChild> old) {
+void Proxy::restart_after_exit(std::shared_ptr<RaChild> old) {
   for (auto& [key, pending] : pending_)
     editor_.send(error_response(pending.id, -32603, "rust-analyzer exited; retry shortly"));
   pending_.clear();
-  std::vector<OpenDocument> documents;
+  auto allowed = old->may_respawn();
+  std::filesystem::path binary = old->binary();
+  std::filesystem::path root = old->root();
+  old.reset();  // killed and reaped
+  if (!allowed) {
+    show_message(1, fmt::format("vantrel: rust-analyzer unavailable ({}); running degraded", allowed.error()));
+    return;
+  }
+  // Until the new child answers its initialize request the proxy answers
+  // degraded, and the documents the editor opens or changes meanwhile reach
+  // the child when it is shown every open Rust document.
+  restart_ = std::make_unique<RaRestart>(binary, root, init_params_, inbox_.sender(), next_serial_++);
+}
+
+void Proxy::on_ra_started(RaStarted started) {
+  if (!restart_ || started.child != restart_->serial()) return;
+  restart_.reset();  // its thread ended with this event
+  if (!started.ra) {
+    show_message(1, fmt::format("vantrel: rust-analyzer unavailable ({}); running degraded", started.failure));
+    return;
+  }
+  ra_ = std::move(started.ra);
   for (const auto& [path, version] : state_.open_docs()) {
     if (path.extension() != ".rs") continue;
-    if (auto text = state_.read_text(path)) documents.emplace_back(path, std::move(*text), version);
+    std::optional<std::string> text = state_.read_text(path);
+    if (!text) continue;
+    write_ra({{"jsonrpc", "2.0"},
+              {"method", "textDocument/didOpen"},
+              {"params",
+               {{"textDocument",
+                 {{"uri", path_to_uri(path)}, {"languageId", "rust"}, {"version", version}, {"text", *text}}}}}});
+    if (!ra_) return;  // the new child is gone already
   }
-  auto child = RaChild::respawn(*old, init_params_, documents, inbox_, next_serial_++);
-  old.reset();  // killed and reaped
-  if (child) {
-    ra_ = std::move(child).value();
-    show_message(2, "vantrel: rust-analyzer crashed and was restarted");
-  } else {
-    show_message(1, fmt::format("vantrel: rust-analyzer unavailable ({}); running degraded", child.error()));
-  }
+  show_message(2, "vantrel: rust-analyzer crashed and was restarted");
 }
 
 void Proxy::show_message(int type, const std::string& text) {
@@ -658,7 +804,11 @@ json Proxy::merged_params(const std::string& uri, std::optional<json> version) c
 }
 
 void Proxy::refresh() {
-  PublishList groups = state_.ensure_fresh();
+  if (state_.dirty()) worker_->request(state_.take_input());
+}
+
+void Proxy::on_rebuild_done(RebuildOutcome outcome) {
+  PublishList groups = state_.install(std::move(outcome));
   for (const auto& [path, diagnostics] : groups) {
     IndexedText text(state_.read_text(path).value_or(""));
     std::vector<json> list;
@@ -669,6 +819,7 @@ void Proxy::refresh() {
     editor_.send(notification("textDocument/publishDiagnostics", merged_params(uri, std::nullopt)));
   }
   publish_snapshot();
+  answer_parked(/*all=*/false);
 }
 
 void Proxy::publish_snapshot() {

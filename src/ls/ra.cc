@@ -51,8 +51,14 @@ std::optional<std::filesystem::path> ask_rustup() {
 
 /// Starts the thread that turns the child's output into events. It owns the
 /// read end of the pipe and ends by itself when the child's output closes.
-void start_reader(int fd, base::Sender<Event> inbox, uint64_t serial) {
-  std::thread([fd, inbox = std::move(inbox), serial] {
+void start_reader(int fd, std::shared_ptr<RaRoute> route, uint64_t serial) {
+  std::thread([fd, route = std::move(route), serial] {
+    // Sent under the route's lock, so that a reroute never lets a later
+    // message overtake an earlier one.
+    auto post = [&route](Event event) {
+      std::lock_guard lock(route->mutex);
+      return route->inbox.send(std::move(event));
+    };
     FrameReader frames([fd](char* buffer, size_t size) -> ptrdiff_t {
       for (;;) {
         ssize_t n = ::read(fd, buffer, size);
@@ -65,10 +71,10 @@ void start_reader(int fd, base::Sender<Event> inbox, uint64_t serial) {
       if (!body || !body.value()) break;
       json message = json::parse(**body, nullptr, /*allow_exceptions=*/false);
       if (message.is_discarded() || !message.is_object()) break;  // the child's framing is broken
-      if (!inbox.send(RaMessage{serial, std::move(message)})) break;
+      if (!post(RaMessage{serial, std::move(message)})) break;
     }
     ::close(fd);
-    inbox.send(RaClosed{serial});
+    post(RaClosed{serial});
   }).detach();
 }
 
@@ -111,10 +117,11 @@ base::Result<std::unique_ptr<RaChild>, std::string> RaChild::spawn(const std::fi
   if (!process) return base::err(fmt::format("failed to spawn `{}`: {}", binary.string(), process.error()));
   // From here on the child is killed and reaped on every failure path: the
   // RaChild owns it.
-  std::unique_ptr<RaChild> child(new RaChild(binary, root, *process, serial));
+  auto route = std::make_shared<RaRoute>(inbox.sender());
+  std::unique_ptr<RaChild> child(new RaChild(binary, root, *process, serial, route));
   if (process->stdin_fd < 0) return base::err(std::string("rust-analyzer stdin unavailable"));
   if (process->stdout_fd < 0) return base::err(std::string("rust-analyzer stdout unavailable"));
-  start_reader(process->stdout_fd, inbox.sender(), serial);
+  start_reader(process->stdout_fd, route, serial);
   child->started_at_ = std::chrono::steady_clock::now();
 
   json params = init_params;
@@ -156,23 +163,17 @@ base::Result<std::unique_ptr<RaChild>, std::string> RaChild::spawn(const std::fi
   return child;
 }
 
-base::Result<std::unique_ptr<RaChild>, std::string> RaChild::respawn(const RaChild& old, const json& init_params,
-                                                                     const std::vector<OpenDocument>& documents,
-                                                                     Inbox& inbox, uint64_t serial) {
-  auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - old.started_at_);
+base::Result<base::Unit, std::string> RaChild::may_respawn() const {
+  auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_at_);
   if (ran < kCrashLoopGuard) return base::err(std::string("rust-analyzer is crash-looping; not respawning yet"));
-  auto child = spawn(old.binary_, old.root_, init_params, inbox, serial);
-  if (!child) return child;
-  for (const auto& [path, text, version] : documents) {
-    json open = {{"jsonrpc", "2.0"},
-                 {"method", "textDocument/didOpen"},
-                 {"params",
-                  {{"textDocument",
-                    {{"uri", path_to_uri(path)}, {"languageId", "rust"}, {"version", version}, {"text", text}}}}}};
-    auto written = (*child)->write(open);
-    if (!written) return base::err(std::move(written).error());
-  }
-  return child;
+  return base::Unit{};
+}
+
+void RaChild::reroute(const base::Sender<Event>& inbox, Inbox& from, Event first) {
+  std::lock_guard lock(route_->mutex);
+  inbox.send(std::move(first));
+  while (std::optional<Event> queued = from.try_recv()) inbox.send(std::move(*queued));
+  route_->inbox = inbox;
 }
 
 RaChild::~RaChild() { base::kill_and_reap(process_); }

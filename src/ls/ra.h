@@ -1,17 +1,18 @@
 // The rust-analyzer child: finding the executable, starting it, the
 // initialize exchange on the editor's behalf, the thread that reads its
-// output, and restarting it with a guard against crash loops. Only the main
-// thread writes to the child; its reader thread posts RaMessage and, at the
-// end of the child's output, RaClosed into the server's inbox.
+// output, and the guard against crash loops. Only the main thread writes to
+// the child once it runs; its reader thread posts RaMessage and, at the end
+// of the child's output, RaClosed into an inbox: the one the initialize
+// exchange runs on, then (after `reroute`) the server's.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/process.h"
@@ -30,8 +31,12 @@ inline constexpr std::chrono::seconds kCrashLoopGuard{10};
 /// `rustup which rust-analyzer` names.
 std::optional<std::filesystem::path> resolve_binary(const std::optional<std::string>& option);
 
-/// An open Rust document to replay to a new child: path, text, version.
-using OpenDocument = std::tuple<std::filesystem::path, std::string, int32_t>;
+/// Where a child's reader thread posts; switched over once by `reroute`.
+struct RaRoute {
+  explicit RaRoute(base::Sender<Event> to) : inbox(std::move(to)) {}
+  std::mutex mutex;
+  base::Sender<Event> inbox;
+};
 
 class RaChild {
  public:
@@ -44,11 +49,17 @@ class RaChild {
                                                                    const json& init_params, Inbox& inbox,
                                                                    uint64_t serial);
 
-  /// A new child in place of `old`, unless `old` died within the crash-loop
-  /// guard; the open Rust documents are opened in it again.
-  static base::Result<std::unique_ptr<RaChild>, std::string> respawn(const RaChild& old, const json& init_params,
-                                                                     const std::vector<OpenDocument>& documents,
-                                                                     Inbox& inbox, uint64_t serial);
+  /// Whether a new child may take the place of this one once it died: not
+  /// when it ran for less than the crash-loop guard (the failure).
+  base::Result<base::Unit, std::string> may_respawn() const;
+
+  /// Hands the child's output from now on to `inbox`: `first` goes there
+  /// ahead of everything, then what is still queued in `from` (the inbox
+  /// the child was spawned on), then whatever the child writes next.
+  void reroute(const base::Sender<Event>& inbox, Inbox& from, Event first);
+
+  const std::filesystem::path& binary() const { return binary_; }
+  const std::filesystem::path& root() const { return root_; }
 
   /// Kills and reaps the process.
   ~RaChild();
@@ -64,8 +75,9 @@ class RaChild {
   const json& init_result() const { return init_result_; }
 
  private:
-  RaChild(std::filesystem::path binary, std::filesystem::path root, base::ChildProcess process, uint64_t serial)
-      : binary_(std::move(binary)), root_(std::move(root)), process_(process), serial_(serial) {}
+  RaChild(std::filesystem::path binary, std::filesystem::path root, base::ChildProcess process, uint64_t serial,
+          std::shared_ptr<RaRoute> route)
+      : binary_(std::move(binary)), root_(std::move(root)), process_(process), serial_(serial), route_(std::move(route)) {}
 
   std::filesystem::path binary_;
   std::filesystem::path root_;
@@ -73,6 +85,7 @@ class RaChild {
   uint64_t serial_;
   std::chrono::steady_clock::time_point started_at_;
   json init_result_;
+  std::shared_ptr<RaRoute> route_;  ///< shared with the reader thread
 };
 
 }  // namespace vantrel::ls

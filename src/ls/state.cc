@@ -1,33 +1,13 @@
 #include "ls/state.h"
 
-#include <exception>
-#include <thread>
-
 #include "base/two_threads.h"
 #include "engine/session/pipeline.h"
 #include "engine/usage/app_sources.h"
 #include "ls/convert.h"
+#include "ls/rebuild.h"
 
 namespace vantrel::ls {
 namespace {
-
-/// Runs `task` on a worker thread of its own and waits for it, handing back
-/// its exception if it threw.
-template <class T, class F>
-T on_worker_thread(F task) {
-  std::optional<T> result;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      result.emplace(task());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  return std::move(*result);
-}
 
 void add_field_symbols(std::vector<RustSymbol>& out, const std::vector<model::Field>& fields, SymbolTarget parent,
                        SymbolTarget::Kind kind) {
@@ -38,27 +18,6 @@ void add_field_symbols(std::vector<RustSymbol>& out, const std::vector<model::Fi
     const model::Span& span = fields[i].spans.name;
     out.push_back({target, fields[i].id.str(), span.file, span.start, span.end});
   }
-}
-
-/// The package directories of the saved configuration: only those are
-/// written. A configuration still being typed in the editor names a package
-/// after every keystroke (`@demo/s`, `@demo/st`, ...), and a directory
-/// written for each would stay behind.
-std::set<std::filesystem::path> saved_package_dirs(const std::filesystem::path& root, const engine::Config& current,
-                                                   const model::FileProvider& disk,
-                                                   const model::FileProvider& buffers) {
-  const std::filesystem::path file = root / engine::kConfigFileName;
-  std::set<std::filesystem::path> dirs;
-  model::SharedText buffer = buffers.read(file);
-  model::SharedText saved = disk.read(file);
-  if (buffer && !(saved && *saved == *buffer)) {
-    auto config = engine::Config::load(root, disk);
-    if (!config) return dirs;
-    for (const engine::PackageConfig& package : config->packages) dirs.insert(root / config->package_dir(package.ts));
-    return dirs;
-  }
-  for (const engine::PackageConfig& package : current.packages) dirs.insert(root / current.package_dir(package.ts));
-  return dirs;
 }
 
 }  // namespace
@@ -72,14 +31,18 @@ base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(
 }
 
 State::State(std::filesystem::path root, bool utf16, Extractor extractor)
-    : root_(std::move(root)), utf16_(utf16), extractor_(std::move(extractor)) {
-  session_.long_lived = true;
+    : root_(std::move(root)), utf16_(utf16), rebuilder_(std::make_shared<Rebuilder>(root_, std::move(extractor))) {}
+
+void State::changed(const std::filesystem::path& path) {
+  ++input_serial_;
+  changed_at_[path] = input_serial_;
+  dirty_ = true;
 }
 
 void State::open(const std::filesystem::path& path, std::string text, int32_t version) {
   overlay_.insert(path, std::move(text));
   open_docs_[path] = version;
-  dirty_ = true;
+  changed(path);
 }
 
 void State::change(const std::filesystem::path& path, std::string text, int32_t version) {
@@ -89,7 +52,21 @@ void State::change(const std::filesystem::path& path, std::string text, int32_t 
 void State::close(const std::filesystem::path& path) {
   overlay_.remove(path);
   open_docs_.erase(path);
-  dirty_ = true;
+  changed(path);
+}
+
+void State::mark_dirty(const std::optional<std::filesystem::path>& path) {
+  if (path) {
+    changed(*path);
+  } else {
+    ++input_serial_;
+    dirty_ = true;
+  }
+}
+
+uint64_t State::changed_at(const std::filesystem::path& path) const {
+  auto found = changed_at_.find(path);
+  return found == changed_at_.end() ? 1 : found->second;
 }
 
 std::optional<std::string> State::read_text(const std::filesystem::path& path) const {
@@ -104,139 +81,50 @@ std::optional<int32_t> State::version_of(const std::filesystem::path& path) cons
   return found->second;
 }
 
-PublishList State::ensure_fresh() {
-  if (!dirty_ && snapshot_) return {};
+RebuildInput State::take_input() {
   dirty_ = false;
-  ++generation_;
-  std::string failure;
-  try {
-    return rebuild();
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "unknown exception";
-  }
-  // `rebuild` replaces the snapshot only once it has everything, so the
-  // previous analysis is still whole here and stays in use.
-  model::Diagnostic diagnostic = model::Diagnostic::error(
-      "analysis-failed", "vantrel-ls: the analysis failed (" + failure + "); showing the previous results");
-  std::filesystem::path file = root_ / engine::kConfigFileName;
-  if (!snapshot_) snapshot_.emplace();
-  snapshot_->diagnostic_files.insert(file);
-  return {{file, {std::move(diagnostic)}}};
+  return RebuildInput{input_serial_, overlay_, open_docs_};
 }
 
-PublishList State::rebuild() {
-  // A package of the new snapshot: fresh, or the old snapshot's package at
-  // an index (with new diagnostics when given). Old packages are moved over
-  // only at the end, so that a failure half-way leaves the old snapshot whole.
-  struct Slot {
-    std::optional<PackageSnapshot> fresh;
-    size_t old_index = 0;
-    std::optional<std::vector<model::Diagnostic>> diagnostics;
-  };
-  std::vector<model::Diagnostic> global;
-  std::vector<Slot> slots;
-  auto finish = [&]() {
-    Snapshot next;
-    for (Slot& slot : slots) {
-      if (slot.fresh) {
-        next.packages.push_back(std::move(*slot.fresh));
-        continue;
-      }
-      PackageSnapshot& kept = snapshot_->packages[slot.old_index];
-      if (slot.diagnostics) kept.diagnostics = std::move(*slot.diagnostics);
-      next.packages.push_back(std::move(kept));
-    }
-    std::vector<model::Diagnostic> all = std::move(global);
-    for (const auto& package : next.packages)
-      for (const auto& d : package.diagnostics) all.push_back(d);
-    static const std::set<std::filesystem::path> kNone;
-    PublishList groups =
-        group_diagnostics(root_, all, snapshot_ ? snapshot_->diagnostic_files : kNone, next.diagnostic_files);
-    snapshot_ = std::move(next);
-    return groups;
-  };
-
-  session_.begin_round();
-  const model::OverlayFileProvider provider = this->provider();
-  // While the configuration or the manifests cannot be read, hovers and the
-  // plugin go on answering from the last good analysis.
-  auto keep_previous = [&] {
-    if (snapshot_)
-      for (size_t i = 0; i < snapshot_->packages.size(); ++i) slots.push_back({std::nullopt, i, std::nullopt});
-  };
-  auto config = engine::Config::load(root_, provider);
-  if (!config) {
-    global.push_back(std::move(config).error());
-    keep_previous();
-    return finish();
+PublishList State::install(RebuildOutcome outcome) {
+  ++generation_;
+  built_serial_ = std::max(built_serial_, outcome.serial);
+  config_ = std::move(outcome.config);
+  if (outcome.failure) {
+    // The rebuild threw before it had everything, so the previous analysis
+    // is still whole and stays in use.
+    model::Diagnostic diagnostic = model::Diagnostic::error(
+        "analysis-failed", "vantrel-ls: the analysis failed (" + *outcome.failure + "); showing the previous results");
+    std::filesystem::path file = root_ / engine::kConfigFileName;
+    if (!snapshot_) snapshot_.emplace();
+    snapshot_->diagnostic_files.insert(file);
+    return {{file, {std::move(diagnostic)}}};
   }
-  config_ = std::move(config).value();
-  for (const auto& d : config_.warnings) global.push_back(d);
-  auto workspace = engine::discover(root_, provider);
-  if (!workspace) {
-    global.push_back(std::move(workspace).error());
-    keep_previous();
-    return finish();
-  }
-  for (const auto& d : workspace->diagnostics) global.push_back(d);
-
-  auto sources = engine::usage::collect_app_sources(
-      engine::app_source_query(root_, config_, open_typescript(root_, open_docs_)), provider);
-  if (!sources) global.push_back(model::Diagnostic::error("invalid-config", sources.error()));
-  const engine::RoundInput input{config_, *workspace, provider, base::run_on_two_threads,
-                                 sources ? &sources.value() : nullptr, extractor_};
-
-  // Without configured app sources nobody asked which endpoints the app
-  // uses: open buffers still feed the usage that cross-language features
-  // read, but no endpoint is reported unused.
-  const engine::Stage until = config_.app_src.empty() ? engine::Stage::Usage : engine::Stage::Lint;
-  const std::set<std::filesystem::path> writable = saved_package_dirs(root_, config_, disk_, overlay_);
-  for (const engine::PackageConfig& package : config_.packages) {
-    std::optional<size_t> previous;
-    if (snapshot_)
-      for (size_t i = 0; i < snapshot_->packages.size(); ++i)
-        if (snapshot_->packages[i].ts == package.ts) previous = i;
-    auto run = on_worker_thread<base::Result<engine::PackageRun, model::Diagnostic>>(
-        [&] { return engine::run_package(input, package, session_, until); });
-    if (!run) {
-      model::Diagnostic failure = std::move(run).error();
-      // A package the workspace lacks is a problem of its entry in vantrel.toml.
-      if (!failure.span) failure.span = package.cargo_span;
-      global.push_back(std::move(failure));
-      if (previous) slots.push_back({std::nullopt, *previous, std::nullopt});
+  Snapshot next;
+  for (RebuiltPackage& package : outcome.packages) {
+    if (package.fresh) {
+      next.packages.push_back(std::move(*package.fresh));
       continue;
     }
-    std::vector<model::Diagnostic> diagnostics = run->diagnostics();
-    // Broken code is what keeps a package from being written; a lint at
-    // level "deny" is an error of the app's, not of the package.
-    const bool broken = run->generation_skipped() || run->generation_failed();
-    if (broken && previous) {
-      // The previous analysis stays usable while the code is broken.
-      slots.push_back({std::nullopt, *previous, std::move(diagnostics)});
-      continue;
-    }
-    PackageSnapshot snap;
-    snap.ts = package.ts;
-    snap.dir = root_ / config_.package_dir(package.ts);
-    if (!broken && writable.contains(snap.dir)) {
-      auto written = engine::gen::write_package(snap.dir, run->generated->package, {}, session_.written_files());
-      if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
-    }
-    if (run->usage) snap.usage = std::move(*run->usage);
-    snap.symbols = rust_symbols(run->extraction.contract);
-    snap.contract = std::move(run->extraction.contract);
-    if (run->generated) snap.generated = std::move(run->generated->package);
-    snap.diagnostics = std::move(diagnostics);
-    snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
-    slots.push_back({std::move(snap), 0, std::nullopt});
+    PackageSnapshot& kept = snapshot_->packages.at(package.kept);
+    if (package.diagnostics) kept.diagnostics = std::move(*package.diagnostics);
+    next.packages.push_back(std::move(kept));
   }
-  // Every package was extracted: parsed sources none of them found are gone,
-  // and so are the scans of packages no longer configured.
-  session_.end_round();
-  session_.retain_packages(config_.packages);
-  return finish();
+  std::vector<model::Diagnostic> all = std::move(outcome.global);
+  for (const auto& package : next.packages)
+    for (const auto& d : package.diagnostics) all.push_back(d);
+  static const std::set<std::filesystem::path> kNone;
+  PublishList groups =
+      group_diagnostics(root_, all, snapshot_ ? snapshot_->diagnostic_files : kNone, next.diagnostic_files);
+  snapshot_ = std::move(next);
+  return groups;
+}
+
+PublishList State::ensure_fresh() {
+  if (!dirty_ && snapshot_) return {};
+  RebuildInput input = take_input();
+  std::optional<RebuildOutcome> outcome = rebuilder_->rebuild(input, [](engine::Stage) { return true; });
+  return install(std::move(*outcome));
 }
 
 std::vector<std::filesystem::path> open_typescript(const std::filesystem::path& root,

@@ -1,10 +1,12 @@
 // The language server's own analysis of the workspace: the same one `generate`
 // and `check` compute, but over the editor's unsaved buffers and rebuilt
-// whenever something changed. `State` holds the open documents, the last good
-// configuration and the current `Snapshot`; `ensure_fresh` rebuilds the
-// snapshot when the state is dirty, writes the generated packages, and says
-// which files' diagnostics must be published. Only the main thread touches a
-// State; the snapshot it holds is replaced whole on every rebuild.
+// whenever something changed. `State` holds the open documents and the
+// current `Snapshot`, and belongs to the main thread; the rebuilds themselves
+// run in a `Rebuilder` (ls/rebuild.h), on the analysis worker in the server,
+// which hands back a `RebuildOutcome` for `install`. Every change to the
+// inputs gets a serial number, so that a request can tell whether the
+// snapshot already includes the version of a document it is about. The
+// snapshot is replaced whole on every install.
 #pragma once
 
 #include <cstdint>
@@ -88,14 +90,18 @@ using PublishList = std::vector<std::pair<std::filesystem::path, std::vector<mod
 /// Replaceable so that tests can make it fail.
 using Extractor = engine::Extractor;
 
-/// The engine's extraction of `package` in the state's session: sources are
-/// parsed ahead, a file whose text did not change since the last rebuild
+/// The engine's extraction of `package` in the rebuilder's session: sources
+/// are parsed ahead, a file whose text did not change since the last rebuild
 /// keeps its parsed tree, and extraction's independent parts run on two
-/// threads, as on the command line (the editor waits for the rebuild).
+/// threads, as on the command line.
 base::Result<engine::extract::Extraction, model::Diagnostic> extract_configured(const engine::Workspace& workspace,
                                                                                const engine::PackageConfig& package,
                                                                                const model::FileProvider& provider,
                                                                                engine::Session& session);
+
+class Rebuilder;
+struct RebuildInput;
+struct RebuildOutcome;
 
 class State {
  public:
@@ -114,14 +120,39 @@ class State {
   bool is_open(const std::filesystem::path& path) const { return open_docs_.contains(path); }
   const std::map<std::filesystem::path, int32_t>& open_docs() const { return open_docs_; }
 
-  /// The inputs changed in a way the state cannot see (a save, a watched file).
-  void mark_dirty() { dirty_ = true; }
+  /// The inputs changed in a way the state cannot see (a save, a watched
+  /// file); `path`, when known, is the file that changed.
+  void mark_dirty(const std::optional<std::filesystem::path>& path = std::nullopt);
   bool dirty() const { return dirty_; }
 
-  /// Rebuilds when dirty and returns the files whose diagnostics to publish;
-  /// empty when nothing was rebuilt. Never throws: an unexpected failure
-  /// keeps the previous snapshot and reports "analysis-failed" on
-  /// root/vantrel.toml.
+  /// The serial of the newest change to the inputs (1 before any).
+  uint64_t input_serial() const { return input_serial_; }
+  /// The serial of the newest change to `path` that the state knows of: its
+  /// open, change, close or a change on disk reported for it; else 1, the
+  /// inputs the first rebuild reads.
+  uint64_t changed_at(const std::filesystem::path& path) const;
+  /// The input serial the current snapshot was built from; 0 before the
+  /// first install.
+  uint64_t built_serial() const { return built_serial_; }
+  /// Whether the snapshot includes every change up to `serial`.
+  bool built_through(uint64_t serial) const { return built_serial_ >= serial; }
+
+  /// What a rebuild reads: the open buffers as they are now, at the current
+  /// serial. The state is clean afterwards.
+  RebuildInput take_input();
+  /// Puts a finished rebuild's results in place and returns the files whose
+  /// diagnostics to publish. Outcomes must be installed in the order the
+  /// rebuilder produced them (it tracks which packages the snapshot holds).
+  PublishList install(RebuildOutcome outcome);
+  /// The rebuilder that reads this state's inputs. The server hands it to
+  /// its analysis worker; tests and `ensure_fresh` run it on this thread.
+  std::shared_ptr<Rebuilder> rebuilder() const { return rebuilder_; }
+
+  /// Rebuilds on this thread when dirty and returns the files whose
+  /// diagnostics to publish; empty when nothing was rebuilt. Never throws:
+  /// an unexpected failure keeps the previous snapshot and reports
+  /// "analysis-failed" on root/vantrel.toml. Not while a worker runs the
+  /// rebuilder.
   PublishList ensure_fresh();
 
   const Snapshot* snapshot() const { return snapshot_ ? &*snapshot_ : nullptr; }
@@ -134,17 +165,19 @@ class State {
   model::OverlayFileProvider provider() const { return model::OverlayFileProvider(disk_, overlay_); }
 
  private:
-  PublishList rebuild();
+  void changed(const std::filesystem::path& path);
 
   std::filesystem::path root_;
   bool utf16_;
-  Extractor extractor_;
-  engine::Session session_;  ///< long-lived: parsed files, written files and scans, across rebuilds
+  std::shared_ptr<Rebuilder> rebuilder_;
   engine::Config config_ = engine::Config::default_config();
   std::optional<Snapshot> snapshot_;
   model::DiskFileProvider disk_;
   model::MemoryFileProvider overlay_;
   std::map<std::filesystem::path, int32_t> open_docs_;
+  std::map<std::filesystem::path, uint64_t> changed_at_;
+  uint64_t input_serial_ = 1;
+  uint64_t built_serial_ = 0;
   uint64_t generation_ = 0;
   bool dirty_ = true;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,19 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_TRUE(sender.send(1));
   { auto gone = std::move(receiver); }
   EXPECT_FALSE(sender.send(2));
+}
+
+TEST(Channel, AQueuedMessageMayHoldASenderOfItsOwnChannel) {
+  // Dropping the undelivered message destroys that sender, which takes the
+  // channel's lock: the receiver must not hold it then.
+  struct Holder {
+    std::shared_ptr<Sender<Holder>> own;
+  };
+  auto [sender, receiver] = channel<Holder>();
+  auto own = std::make_shared<Sender<Holder>>(sender);
+  EXPECT_TRUE(sender.send(Holder{std::move(own)}));
+  { auto gone = std::move(receiver); }
+  EXPECT_FALSE(sender.send(Holder{}));
 }
 
 TEST(Channel, MovingAReceiverOverAnotherClosesTheOverwrittenChannel) {

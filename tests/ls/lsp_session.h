@@ -3,6 +3,7 @@
 // and standard error at the end.
 #pragma once
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,7 +32,13 @@ class LspSession {
     auto child = base::spawn_piped(argv, cwd, stderr_path_);
     if (child) child_ = *child;
     int fd = child_.stdout_fd;
-    frames_.emplace([fd](char* buffer, size_t size) -> ptrdiff_t { return ::read(fd, buffer, size); });
+    // A server that never sends what the test waits for fails the test
+    // instead of hanging it.
+    frames_.emplace([fd](char* buffer, size_t size) -> ptrdiff_t {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 60'000) != 1) return -1;
+      return ::read(fd, buffer, size);
+    });
   }
   ~LspSession() {
     base::kill_and_reap(child_);

@@ -5,12 +5,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "lsp_session.h"
+#include "ls/analysis_worker.h"
 #include "ls/convert.h"
 
 namespace vantrel::ls::testing {
@@ -339,6 +341,78 @@ TEST_F(ProxyTest, ACrashAfterTheGuardRespawnsAndReplaysOpenRustDocuments) {
                                                {"text", "mod handlers;\n// unsaved\n"}}));
   EXPECT_FALSE(process_exists(first));
   EXPECT_FALSE(process_exists(second));
+}
+
+TEST_F(ProxyTest, ABurstOfEditsNeverHoldsBackRustAnalyzersAnswers) {
+  // Every rebuild stage is held back a second: rust-analyzer's answers must
+  // not wait for any of it, and the tool's answers only for the rebuild of
+  // the last edit.
+  auto session = start({{kStageDelayVariable, "1000"}});
+  session->send(initialize_request());
+  ASSERT_TRUE(session->next());
+  session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  std::string handlers = uri("crates/api/src/handlers.rs");
+  std::ifstream file(workspace_->root() / "crates/api/src/handlers.rs");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  // Each version has its own unknown method, so a rebuild of any but the
+  // last would show in the published diagnostics.
+  auto version_text = [&](int version) {
+    std::string broken = text;
+    broken.replace(broken.find("get,"), 4, "fetch" + std::to_string(version) + ",");
+    return broken;
+  };
+  session->send({{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", handlers}, {"languageId", "rust"}, {"version", 1}, {"text", version_text(1)}}}}}});
+  const int last = 21;
+  for (int version = 2; version <= last; ++version)
+    session->send({{"jsonrpc", "2.0"},
+                   {"method", "textDocument/didChange"},
+                   {"params",
+                    {{"textDocument", {{"uri", handlers}, {"version", version}}},
+                     {"contentChanges", {{{"text", version_text(version)}}}}}}});
+  // Only rust-analyzer answers a completion; the tool's hover part needs
+  // the analysis of the last version.
+  session->send(position_request(50, "textDocument/completion", handlers, 0, 0));
+  session->send(position_request(51, "textDocument/hover", handlers, 0, 0));
+
+  auto is_own_publication = [](const json& m) {
+    if (!is_method(m, "textDocument/publishDiagnostics")) return false;
+    for (const json& d : m["params"]["diagnostics"])
+      if (d.value("source", "") == "vantrel") return true;
+    return false;
+  };
+  std::vector<std::string> order;
+  std::optional<json> first_own;
+  while (order.size() < 3) {
+    auto message = session->next();
+    ASSERT_TRUE(message);
+    if (message->value("id", json()) == 50) order.push_back("completion");
+    if (message->value("id", json()) == 51) order.push_back("hover");
+    if (is_own_publication(*message) && !first_own) {
+      first_own = *message;
+      order.push_back("rebuilt");
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"completion", "rebuilt", "hover"}));
+  ASSERT_TRUE(first_own);
+  std::string published = (*first_own)["params"].dump();
+  EXPECT_NE(published.find("fetch" + std::to_string(last)), std::string::npos) << published;
+  session->send_shutdown_and_exit();
+  EXPECT_EQ(session->finish(), 0);
+
+  // Every edit reached rust-analyzer, in order, ahead of the completion.
+  std::vector<int> expected;
+  for (int version = 2; version <= last; ++version) expected.push_back(version);
+  std::vector<int> versions;
+  std::optional<std::vector<int>> before_completion;
+  for (const json& entry : standin_log()) {
+    const json& m = entry["message"];
+    if (is_method(m, "textDocument/didChange")) versions.push_back(m["params"]["textDocument"]["version"]);
+    if (is_method(m, "textDocument/completion")) before_completion = versions;
+  }
+  EXPECT_EQ(versions, expected);
+  EXPECT_EQ(before_completion, expected);
 }
 
 TEST_F(ProxyTest, AChildThatCannotStartLeavesTheProxyDegraded) {

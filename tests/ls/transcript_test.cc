@@ -23,8 +23,11 @@
 //   absent PATH           after the session, nothing is at PATH
 // ${ROOT} and ${ROOT_URI} stand for the workspace copy's path and URI,
 // ${SOURCE} for the source tree (where the stand-in rust-analyzer is). The
-// client sends everything first; the server answers in arrival order, so the
-// expected messages are compared in order, as JSON values.
+// client sends its messages up to the next expected one, then waits for that
+// one before it sends more, as an editor that waits for what it asked would:
+// rebuilds run beside the server's main loop, so a diagnostic published
+// after an edit is in step with later messages only when the client waits
+// for it. The expected messages are compared in order, as JSON values.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -189,6 +192,7 @@ TEST_P(Transcript, Matches) {
       to_send.push_back(encode_frame(json::parse(line.substr(3)).dump()));
     } else if (line.starts_with("<- ")) {
       expected.push_back(json::parse(line.substr(3)));
+      to_send.push_back(AwaitExpected{expected.size()});
     } else if (line.starts_with("status ")) {
       status = std::stoi(line.substr(7));
     } else if (line.starts_with("stderr ")) {

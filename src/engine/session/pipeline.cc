@@ -53,17 +53,28 @@ bool PackageRun::has_errors() const {
 
 base::Result<PackageRun, model::Diagnostic> run_package(const RoundInput& input, const PackageConfig& package,
                                                         Session& session, Stage until) {
+  // Each stage runs whole or not at all, so a stopped run leaves the
+  // session's caches as consistent as a finished one.
+  auto stop_before = [&](Stage next) { return input.proceed && !input.proceed(next); };
+  if (stop_before(Stage::Extract)) return PackageRun{{}, std::nullopt, std::nullopt, {}, Stage::Extract};
   auto extraction = extract_stage(input, package, session);
   if (!extraction) return base::err(std::move(extraction).error());
-  PackageRun run{std::move(extraction).value(), std::nullopt, std::nullopt, {}};
-  if (until >= Stage::Generate && !run.extraction.has_errors())
-    run.generated = generate_stage(input, package, run.extraction.contract, session);
-  // Without the app's sources every endpoint would look unused.
-  if (until >= Stage::Usage && input.app_sources)
-    run.usage = usage_stage(input, package, run.extraction.contract, session);
-  if (until >= Stage::Lint && run.usage)
-    run.lints = unused_endpoint_diagnostics(run.extraction.contract, run.usage->strongly_used_endpoints(),
-                                            input.config.unused_endpoints);
+  PackageRun run{std::move(extraction).value(), std::nullopt, std::nullopt, {}, std::nullopt};
+  for (Stage next : {Stage::Generate, Stage::Usage, Stage::Lint}) {
+    if (until < next) return run;
+    if (stop_before(next)) {
+      run.stopped_before = next;
+      return run;
+    }
+    if (next == Stage::Generate && !run.extraction.has_errors())
+      run.generated = generate_stage(input, package, run.extraction.contract, session);
+    // Without the app's sources every endpoint would look unused.
+    if (next == Stage::Usage && input.app_sources)
+      run.usage = usage_stage(input, package, run.extraction.contract, session);
+    if (next == Stage::Lint && run.usage)
+      run.lints = unused_endpoint_diagnostics(run.extraction.contract, run.usage->strongly_used_endpoints(),
+                                              input.config.unused_endpoints);
+  }
   return run;
 }
 

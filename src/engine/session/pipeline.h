@@ -53,6 +53,10 @@ struct RoundInput {
   /// The first stage; `extract_in_session` with the session's reparse mode
   /// when empty.
   Extractor extract = {};
+  /// Asked before each stage; false stops the run there (the language
+  /// server drops a rebuild that a newer edit superseded). Always on when
+  /// empty.
+  std::function<bool(Stage next)> proceed = {};
 };
 
 /// One package's results up to the stage it was run to.
@@ -67,6 +71,9 @@ struct PackageRun {
   std::optional<usage::UsageIndex> usage;
   /// The lints' diagnostics; from Stage::Lint on, given the sources.
   std::vector<model::Diagnostic> lints;
+  /// The stage before which `RoundInput::proceed` stopped the run; the
+  /// results are then partial and not to be used.
+  std::optional<Stage> stopped_before;
 
   /// Whether extraction's errors kept the package from being generated.
   bool generation_skipped() const { return extraction.has_errors(); }

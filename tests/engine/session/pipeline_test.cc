@@ -184,5 +184,46 @@ TEST(RunPackage, ExtractionErrorsSkipGenerationButNotTheLint) {
   EXPECT_THAT(codes_of(run->diagnostics()), ElementsAre("unresolved-type", "unused-endpoint"));
 }
 
+TEST(RunPackage, StopsAtTheStageBoundaryWhereProceedSaysNo) {
+  TempDir dir;
+  write_workspace(dir);
+  const model::DiskFileProvider disk;
+  auto config = Config::load(dir.path(), disk);
+  auto workspace = discover(dir.path(), disk);
+  ASSERT_TRUE(config.ok() && workspace.ok());
+  auto sources = usage::collect_app_sources(app_source_query(dir.path(), *config), disk);
+  ASSERT_TRUE(sources.ok());
+  for (Stage refused : {Stage::Extract, Stage::Generate, Stage::Usage, Stage::Lint}) {
+    std::vector<Stage> asked;
+    RoundInput input{*config, *workspace, disk, base::run_on_two_threads, &*sources};
+    input.proceed = [&](Stage next) {
+      asked.push_back(next);
+      return next != refused;
+    };
+    Session session;
+    auto run = run_package(input, config->packages[0], session, Stage::Lint);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->stopped_before, refused);
+    EXPECT_EQ(asked.back(), refused) << "nothing is asked past the refusal";
+    // What ran before the refusal is there; nothing after it ran.
+    EXPECT_EQ(run->generated.has_value(), refused > Stage::Generate);
+    EXPECT_EQ(run->usage.has_value(), refused > Stage::Usage);
+    EXPECT_TRUE(run->lints.empty());
+  }
+  // A run that is never refused asks before every stage and is whole.
+  std::vector<Stage> asked;
+  RoundInput input{*config, *workspace, disk, base::run_on_two_threads, &*sources};
+  input.proceed = [&](Stage next) {
+    asked.push_back(next);
+    return true;
+  };
+  Session session;
+  auto run = run_package(input, config->packages[0], session, Stage::Lint);
+  ASSERT_TRUE(run.ok());
+  EXPECT_FALSE(run->stopped_before);
+  EXPECT_EQ(asked, (std::vector<Stage>{Stage::Extract, Stage::Generate, Stage::Usage, Stage::Lint}));
+  EXPECT_THAT(codes_of(run->diagnostics()), ElementsAre("error-as-type", "unused-endpoint"));
+}
+
 }  // namespace
 }  // namespace vantrel::engine

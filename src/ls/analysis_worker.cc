@@ -1,0 +1,55 @@
+#include "ls/analysis_worker.h"
+
+#include <utility>
+
+namespace vantrel::ls {
+
+AnalysisWorker::AnalysisWorker(std::shared_ptr<Rebuilder> rebuilder, base::Sender<Event> inbox,
+                               std::chrono::milliseconds stage_delay)
+    : rebuilder_(std::move(rebuilder)), inbox_(std::move(inbox)), stage_delay_(stage_delay), thread_([this] { run(); }) {}
+
+AnalysisWorker::~AnalysisWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void AnalysisWorker::request(RebuildInput input) {
+  {
+    std::lock_guard lock(mutex_);
+    latest_ = input.serial;
+    pending_ = std::move(input);
+  }
+  wake_.notify_all();
+}
+
+bool AnalysisWorker::keep_going(uint64_t serial) {
+  std::unique_lock lock(mutex_);
+  if (stage_delay_.count() > 0) wake_.wait_for(lock, stage_delay_, [&] { return superseded(serial); });
+  return !superseded(serial);
+}
+
+void AnalysisWorker::run() {
+  for (;;) {
+    RebuildInput input;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || pending_; });
+      if (stopping_) return;
+      input = std::move(*pending_);
+      pending_.reset();
+    }
+    const uint64_t serial = input.serial;
+    std::optional<RebuildOutcome> outcome =
+        rebuilder_->rebuild(input, [this, serial](engine::Stage) { return keep_going(serial); });
+    // A superseded rebuild that still got to the end is sent all the same:
+    // it is newer than the installed one, and the rebuilder counts on every
+    // finished outcome being installed.
+    if (outcome) inbox_.send(RebuildDone{std::make_shared<RebuildOutcome>(std::move(*outcome))});
+  }
+}
+
+}  // namespace vantrel::ls

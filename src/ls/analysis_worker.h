@@ -1,0 +1,61 @@
+// The thread that rebuilds the language server's analysis, so that the main
+// loop never waits for one. Requests coalesce: a newer request replaces one
+// not yet started, and makes the running rebuild stop at its next stage
+// boundary, so that a burst of keystrokes costs one rebuild of the last
+// text. Each finished rebuild goes to the main thread as a RebuildDone.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base/channel.h"
+#include "ls/event.h"
+#include "ls/rebuild.h"
+
+namespace vantrel::ls {
+
+class AnalysisWorker {
+ public:
+  /// Starts the thread. `stage_delay` holds every stage of every rebuild
+  /// back by that long (zero in use; tests make rebuilds slow with it, see
+  /// kStageDelayVariable); a newer request cuts the wait short.
+  AnalysisWorker(std::shared_ptr<Rebuilder> rebuilder, base::Sender<Event> inbox,
+                 std::chrono::milliseconds stage_delay = std::chrono::milliseconds(0));
+  /// Stops the running rebuild at its next stage boundary and joins.
+  ~AnalysisWorker();
+  AnalysisWorker(const AnalysisWorker&) = delete;
+  AnalysisWorker& operator=(const AnalysisWorker&) = delete;
+
+  /// Rebuilds from `input` once the thread is free, superseding every
+  /// earlier request.
+  void request(RebuildInput input);
+
+ private:
+  void run();
+  /// At a stage boundary of the rebuild of `serial`: waits out the stage
+  /// delay, then says whether the rebuild goes on.
+  bool keep_going(uint64_t serial);
+  bool superseded(uint64_t serial) const { return stopping_ || latest_ != serial; }
+
+  std::shared_ptr<Rebuilder> rebuilder_;
+  base::Sender<Event> inbox_;
+  std::chrono::milliseconds stage_delay_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<RebuildInput> pending_;  ///< under mutex_
+  uint64_t latest_ = 0;                  ///< the newest request's serial; under mutex_
+  bool stopping_ = false;                ///< under mutex_
+  std::thread thread_;                   ///< last, so that it starts after everything it reads
+};
+
+/// The environment variable that sets the stage delay in milliseconds, for
+/// tests only: it makes every rebuild observably slow without a large
+/// workspace. Read once, when the server starts.
+inline constexpr const char* kStageDelayVariable = "VANTREL_LS_TEST_STAGE_DELAY_MS";
+
+}  // namespace vantrel::ls
