@@ -26,6 +26,11 @@ void AnalysisWorker::request(RebuildInput input) {
   wake_.notify_all();
 }
 
+void AnalysisWorker::keep_for(uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  keep_for_ = serial;
+}
+
 bool AnalysisWorker::keep_going(uint64_t serial) {
   std::unique_lock lock(mutex_);
   if (stage_delay_.count() > 0) wake_.wait_for(lock, stage_delay_, [&] { return superseded(serial); });

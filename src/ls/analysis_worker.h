@@ -2,7 +2,9 @@
 // loop never waits for one. Requests coalesce: a newer request replaces one
 // not yet started, and makes the running rebuild stop at its next stage
 // boundary, so that a burst of keystrokes costs one rebuild of the last
-// text. Each finished rebuild goes to the main thread as a RebuildDone.
+// text; except that a running rebuild some answer waits for (see `keep_for`)
+// is let finish, so that steady typing cannot starve a request. Each
+// finished rebuild goes to the main thread as a RebuildDone.
 #pragma once
 
 #include <chrono>
@@ -34,13 +36,18 @@ class AnalysisWorker {
   /// Rebuilds from `input` once the thread is free, superseding every
   /// earlier request.
   void request(RebuildInput input);
+  /// A running rebuild of inputs at `serial` or later is let finish even
+  /// when superseded, because an answer waits for it; 0 for none.
+  void keep_for(uint64_t serial);
 
  private:
   void run();
   /// At a stage boundary of the rebuild of `serial`: waits out the stage
   /// delay, then says whether the rebuild goes on.
   bool keep_going(uint64_t serial);
-  bool superseded(uint64_t serial) const { return stopping_ || latest_ != serial; }
+  bool superseded(uint64_t serial) const {
+    return stopping_ || (latest_ != serial && !(keep_for_ != 0 && serial >= keep_for_));
+  }
 
   std::shared_ptr<Rebuilder> rebuilder_;
   base::Sender<Event> inbox_;
@@ -49,6 +56,7 @@ class AnalysisWorker {
   std::condition_variable wake_;
   std::optional<RebuildInput> pending_;  ///< under mutex_
   uint64_t latest_ = 0;                  ///< the newest request's serial; under mutex_
+  uint64_t keep_for_ = 0;                ///< under mutex_
   bool stopping_ = false;                ///< under mutex_
   std::thread thread_;                   ///< last, so that it starts after everything it reads
 };

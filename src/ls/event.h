@@ -1,12 +1,14 @@
 // What the language server's main thread waits for. Every producer (the
 // editor transport's reader thread, each rust-analyzer reader thread, the
 // analysis worker, the rust-analyzer starter and the plugin hub's session
-// threads) sends into one mailbox, so the main loop waits on a single channel and
+// threads, and the workspace watcher when the server watches files itself)
+// sends into one mailbox, so the main loop waits on a single channel and
 // still handles exactly one event at a time, in arrival order.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +74,14 @@ struct Terminated {
   int signal = 0;
 };
 
+/// The server's own watcher saw files change on disk (an editor that cannot
+/// register file watchers never tells it). `lost` when the watcher may have
+/// missed changes, so that everything must be read again.
+struct DiskChanged {
+  std::vector<std::filesystem::path> paths;
+  bool lost = false;
+};
+
 struct RebuildOutcome;
 class RaChild;
 
@@ -91,7 +101,7 @@ struct RebuildDone {
 };
 
 using Event = std::variant<EditorMessage, EditorBadMessage, EditorClosed, RaMessage, RaClosed, PluginEvent,
-                           PluginConnected, Terminated, RebuildDone, RaStarted>;
+                           PluginConnected, Terminated, RebuildDone, RaStarted, DiskChanged>;
 
 /// The main thread's receiving side of the mailbox, with events set aside
 /// while it waited for something particular (a child's initialize answer):

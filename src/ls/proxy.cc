@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/usage/app_sources.h"
 #include "ls/convert.h"
+#include "ls/disk_watch.h"
 #include "ls/features/features.h"
 #include "ls/features/plugin_snapshot.h"
 #include "ls/protocol.h"
@@ -255,8 +257,18 @@ base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const Server
   }
   inbox.put_back(std::move(early));
 
-  // 8. File watchers, when the editor can register them at run time.
-  if (params.watched_files_dynamic) editor.send(watcher_registration(ra != nullptr));
+  // 8. File watchers: the editor's, when it can register them at run time;
+  // else the server watches the workspace itself, so that a checkout or a
+  // build tool's edit still reaches the analysis.
+  std::unique_ptr<base::FsWatcher> own_watcher;
+  if (params.watched_files_dynamic) {
+    editor.send(watcher_registration(ra != nullptr));
+  } else if (auto watcher = watch_workspace(root, inbox.sender())) {
+    own_watcher = std::move(watcher).value();
+  } else {
+    std::cerr << "vantrel-ls: cannot watch the workspace (" << watcher.error()
+              << "); changes on disk reach the analysis only through the editor" << std::endl;
+  }
 
   // 9./10. Without a hub the server runs on, without plugin features.
   std::unique_ptr<PluginHub> hub = PluginHub::start(root, inbox.sender());
@@ -305,6 +317,8 @@ base::Result<int, std::string> Proxy::main_loop() {
     } else if (auto* terminated = std::get_if<Terminated>(&*event)) {
       answer_parked(/*all=*/true);
       return exit_status_for(*terminated);
+    } else if (auto* changed = std::get_if<DiskChanged>(&*event)) {
+      on_disk_changed(*changed);
     } else if (auto* started = std::get_if<RaStarted>(&*event)) {
       on_ra_started(std::move(*started));
     } else if (auto* done = std::get_if<RebuildDone>(&*event)) {
@@ -514,6 +528,14 @@ void Proxy::when_built(std::function<uint64_t()> needs, std::function<void()> an
   }
   parked_.push_back({serial, std::move(needs), std::move(answer)});
   refresh();  // in case nothing asked for that rebuild yet
+  keep_rebuilds_for_parked();
+}
+
+void Proxy::keep_rebuilds_for_parked() {
+  uint64_t oldest = 0;
+  for (const Parked& parked : parked_)
+    if (oldest == 0 || parked.serial < oldest) oldest = parked.serial;
+  worker_->keep_for(oldest);
 }
 
 void Proxy::when_built_for(const std::string& method, const json& params, std::function<void()> answer) {
@@ -533,6 +555,7 @@ void Proxy::answer_parked(bool all) {
   // Answers run above may have parked new ones; those come after.
   waiting.insert(waiting.end(), std::make_move_iterator(parked_.begin()), std::make_move_iterator(parked_.end()));
   parked_ = std::move(waiting);
+  keep_rebuilds_for_parked();
 }
 
 json Proxy::answer_degraded(const std::string& method, const json& params) {
@@ -801,6 +824,23 @@ json Proxy::merged_params(const std::string& uri, std::optional<json> version) c
   json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
   if (version) params["version"] = *version;
   return params;
+}
+
+void Proxy::on_disk_changed(const DiskChanged& changed) {
+  bool any = changed.lost;
+  if (changed.lost) state_.mark_dirty();
+  for (const std::filesystem::path& path : changed.paths) {
+    // The editor's buffer is what the analysis reads of an open file, and
+    // the generated packages are the analysis's own writes.
+    if (state_.is_open(path)) continue;
+    bool generated = false;
+    for (const engine::PackageConfig& package : state_.config().packages)
+      if (engine::usage::lies_under(path, state_.root() / state_.config().package_dir(package.ts))) generated = true;
+    if (generated) continue;
+    state_.mark_dirty(path);
+    any = true;
+  }
+  if (any) refresh();
 }
 
 void Proxy::refresh() {

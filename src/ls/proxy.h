@@ -93,6 +93,8 @@ class Proxy {
   /// Asks the analysis worker for a rebuild when the inputs changed since
   /// the last request; returns at once.
   void refresh();
+  /// Files changed on disk, as the server's own watcher saw them.
+  void on_disk_changed(const DiskChanged& changed);
   /// Installs a finished rebuild, publishes what changed and sends the
   /// parked answers it makes possible.
   void on_rebuild_done(RebuildOutcome outcome);
@@ -126,6 +128,9 @@ class Proxy {
   /// Runs the parked answers whose serial the analysis has reached, or all
   /// of them (on shutdown: the editor gets an answer from what there is).
   void answer_parked(bool all);
+  /// Tells the worker to let a running rebuild finish that the oldest
+  /// parked answer waits for.
+  void keep_rebuilds_for_parked();
   /// The input serial an answer to `method` about `params` needs.
   uint64_t serial_needed(const std::string& method, const json& params) const;
   /// Writes to the child; a failure is the child's exit.

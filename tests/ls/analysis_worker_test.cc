@@ -1,0 +1,71 @@
+// The analysis worker as the editor sees it: edits supersede rebuilds, but a
+// rebuild an answer waits for is let finish, so that steady typing cannot
+// starve a request.
+#include "ls/analysis_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "lsp_session.h"
+#include "ls/convert.h"
+
+namespace vantrel::ls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AnalysisWorker, SteadyTypingDoesNotStarveARequest) {
+  WorkspaceCopy workspace("tests/fixtures/ls-workspace", "worker-keep");
+  // Every rebuild takes at least four stages of 200 ms; the edits come every
+  // 50 ms for four seconds, so each would stop the rebuild before it.
+  ::setenv("VANTREL_RUST_ANALYZER", "off", 1);
+  ::setenv(kStageDelayVariable, "200", 1);
+  LspSession session({"lsp"}, workspace.root());
+  ::unsetenv(kStageDelayVariable);
+  ::unsetenv("VANTREL_RUST_ANALYZER");
+  ASSERT_TRUE(session.started());
+  const fs::path file = workspace.root() / "crates/api/src/handlers.rs";
+  const std::string uri = path_to_uri(file);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  session.send({{"jsonrpc", "2.0"},
+                {"id", 1},
+                {"method", "initialize"},
+                {"params", {{"rootUri", path_to_uri(workspace.root())}, {"capabilities", json::object()}}}});
+  ASSERT_TRUE(session.next());
+  session.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  session.send({{"jsonrpc", "2.0"},
+                {"method", "textDocument/didOpen"},
+                {"params", {{"textDocument", {{"uri", uri}, {"languageId", "rust"}, {"version", 1}, {"text", text}}}}}});
+  session.send({{"jsonrpc", "2.0"},
+                {"id", 2},
+                {"method", "textDocument/hover"},
+                {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}}}});
+  std::atomic<bool> typing = true;
+  std::thread typist([&] {
+    for (int version = 2; version <= 80; ++version) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      session.send({{"jsonrpc", "2.0"},
+                    {"method", "textDocument/didChange"},
+                    {"params",
+                     {{"textDocument", {{"uri", uri}, {"version", version}}},
+                      {"contentChanges", {{{"text", text + "// " + std::to_string(version) + "\n"}}}}}}});
+    }
+    typing = false;
+  });
+  auto hover = session.next_matching([](const json& m) { return m.value("id", json()) == 2; });
+  const bool answered_while_typing = typing;
+  typist.join();
+  ASSERT_TRUE(hover);
+  EXPECT_TRUE(answered_while_typing);
+  session.send_shutdown_and_exit();
+  EXPECT_EQ(session.finish(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::ls::testing
