@@ -171,8 +171,14 @@ base::Result<base::Unit, std::string> RaChild::may_respawn() const {
 
 void RaChild::reroute(const base::Sender<Event>& inbox, Inbox& from, Event first) {
   std::lock_guard lock(route_->mutex);
+  // What the handshake left is taken before `first` is posted: once the
+  // server has `first` it may post to `from` itself (a finished restart
+  // closes its handshake), and that close must never reach the server as
+  // the new child's end.
+  std::vector<Event> queued;
+  while (std::optional<Event> event = from.try_recv()) queued.push_back(std::move(*event));
   inbox.send(std::move(first));
-  while (std::optional<Event> queued = from.try_recv()) inbox.send(std::move(*queued));
+  for (Event& event : queued) inbox.send(std::move(event));
   route_->inbox = inbox;
 }
 
