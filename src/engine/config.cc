@@ -37,9 +37,52 @@ std::optional<model::Span> node_span(std::string_view text, const toml::node& no
                      TomlPosition{region.end.line, region.end.column});
 }
 
+/// `name` as a message shows it: control characters (a NUL, an escape) as
+/// "\xNN", so that they neither end the text nor reach a terminal.
+std::string shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+/// A value of the wrong kind, read as if it were not there: an older file
+/// keeps working, and the user learns why the setting has no effect.
+model::Diagnostic ignored_value(std::string_view text, const toml::node& node, std::string_view what,
+                                std::string_view expected) {
+  return model::Diagnostic::warning("ignored-config-value",
+                                    fmt::format("{} must be {}; this value is ignored", what, expected),
+                                    node_span(text, node));
+}
+
+/// An entry's `wide-integers`: absent (or of the wrong kind, with a warning)
+/// is "number"; a string that names neither choice is refused.
+base::Result<bool, model::Diagnostic> read_big_integers(std::string_view text, const toml::table& entry,
+                                                        std::vector<model::Diagnostic>& warnings) {
+  const toml::node* node = entry["wide-integers"].node();
+  if (node == nullptr) return false;
+  const auto* value = node->as_string();
+  if (value == nullptr) {
+    warnings.push_back(ignored_value(text, *node, "`wide-integers` in [[package]]", "\"number\" or \"bigint\""));
+    return false;
+  }
+  if (value->get() == "number") return false;
+  if (value->get() == "bigint") return true;
+  return base::err(invalid(
+      fmt::format("unknown `wide-integers` value `{}`; expected number or bigint", shown(value->get())),
+      node_span(text, *node)));
+}
+
 // The `[[package]]` entries in file order, or the message for a malformed one.
 base::Result<std::vector<PackageConfig>, model::Diagnostic> read_packages(std::string_view text,
-                                                                          const toml::table& doc) {
+                                                                          const toml::table& doc,
+                                                                          std::vector<model::Diagnostic>& warnings) {
   std::vector<PackageConfig> packages;
   const toml::array* entries = doc["package"].as_array();
   if (entries == nullptr) return packages;
@@ -50,7 +93,10 @@ base::Result<std::vector<PackageConfig>, model::Diagnostic> read_packages(std::s
     if (cargo == nullptr || ts == nullptr) {
       return base::err(invalid("each [[package]] needs `cargo = \"...\"` and `ts = \"...\"`", node_span(text, entry)));
     }
+    auto big_integers = read_big_integers(text, *table, warnings);
+    if (!big_integers) return base::err(std::move(big_integers).error());
     packages.push_back(PackageConfig{cargo->get(), ts->get(), node_span(text, *cargo)});
+    packages.back().big_integers = *big_integers;
   }
   return packages;
 }
@@ -96,20 +142,6 @@ bool is_cargo_package_name(std::string_view cargo) {
   });
 }
 
-/// `name` as a message shows it: control characters (a NUL, an escape) as
-/// "\xNN", so that they neither end the text nor reach a terminal.
-std::string shown(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += fmt::format("\\x{:02x}", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::optional<model::Diagnostic> check_package_names(std::string_view text, const toml::table& doc,
                                                      const std::vector<PackageConfig>& packages) {
@@ -157,15 +189,6 @@ bool has_control_character(std::string_view text) {
     auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7f;
   });
-}
-
-/// A value of the wrong kind, read as if it were not there: an older file
-/// keeps working, and the user learns why the setting has no effect.
-model::Diagnostic ignored_value(std::string_view text, const toml::node& node, std::string_view what,
-                                std::string_view expected) {
-  return model::Diagnostic::warning("ignored-config-value",
-                                    fmt::format("{} must be {}; this value is ignored", what, expected),
-                                    node_span(text, node));
 }
 
 /// A path or pattern the tool hands to the file system, or none when the
@@ -260,7 +283,7 @@ std::vector<model::Diagnostic> unknown_key_warnings(std::string_view text, const
   warn_unknown_keys(text, doc, "vantrel.toml", {"package", "generate", "app", "lint"}, warnings);
   if (const toml::array* entries = doc["package"].as_array()) {
     for (const toml::node& entry : *entries) {
-      if (const toml::table* table = entry.as_table()) warn_unknown_keys(text, *table, "[[package]]", {"cargo", "ts"}, warnings);
+      if (const toml::table* table = entry.as_table()) warn_unknown_keys(text, *table, "[[package]]", {"cargo", "ts", "wide-integers"}, warnings);
     }
   }
   if (const toml::table* generate = doc["generate"].as_table()) {
@@ -298,13 +321,13 @@ base::Result<Config, model::Diagnostic> Config::parse(std::string_view text) {
   }
 
   Config config;
-  auto packages = read_packages(text, *doc);
+  std::vector<model::Diagnostic> ignored;
+  auto packages = read_packages(text, *doc, ignored);
   if (!packages) return base::err(std::move(packages).error());
   config.packages = std::move(packages).value();
   if (auto refused = check_package_names(text, *doc, config.packages)) return base::err(std::move(*refused));
   if (config.packages.empty()) return base::err(invalid("vantrel.toml declares no [[package]] entries"));
 
-  std::vector<model::Diagnostic> ignored;
   if (const toml::node* out_dir = (*doc)["generate"]["out-dir"].node()) {
     auto dir = read_path_value(text, *out_dir, "`out-dir` in [generate]", ignored);
     if (!dir) return base::err(std::move(dir).error());

@@ -28,12 +28,18 @@ struct PackageConfig {
 
   std::string cargo;  ///< the Cargo package name (`package.name` of its manifest)
   std::string ts;     ///< the npm package name of its generated client, e.g. "@scope/api"
+  /// `wide-integers = "bigint"`: 64- and 128-bit integers are `bigint` in
+  /// the client, read and written with every digit; otherwise they are
+  /// numbers that must be safe integers.
+  bool big_integers = false;
   /// Where the `cargo` value stands in vantrel.toml, for problems with the
   /// package it names (none for a configuration not read from text).
   std::optional<model::Span> cargo_span;
 
   /// The same package configured the same way, wherever the entry stands.
-  bool operator==(const PackageConfig& other) const { return cargo == other.cargo && ts == other.ts; }
+  bool operator==(const PackageConfig& other) const {
+    return cargo == other.cargo && ts == other.ts && big_integers == other.big_integers;
+  }
 };
 
 inline constexpr std::string_view kConfigFileName = "vantrel.toml";

@@ -109,6 +109,9 @@ std::string_view external_type_name(ExternalType e) {
     case ExternalType::DateTimeUtc: return "DateTimeUtc";
     case ExternalType::Decimal: return "Decimal";
     case ExternalType::JsonValue: return "JsonValue";
+    case ExternalType::NaiveDate: return "NaiveDate";
+    case ExternalType::NaiveDateTime: return "NaiveDateTime";
+    case ExternalType::Url: return "Url";
   }
   return "";
 }
@@ -239,6 +242,11 @@ std::string route_shape(std::string_view route) {
     out += route[i];
   }
   return out;
+}
+
+bool is_wide_int(Primitive p) {
+  const NumberRange range = number_range(p);
+  return !range.is_float && range.bits > 32;
 }
 
 NumberRange number_range(Primitive p) {

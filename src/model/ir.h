@@ -81,9 +81,13 @@ std::string_view primitive_name(Primitive p);
 /// String); nothing for every other identifier, "char" included.
 std::optional<Primitive> primitive_from_rust_name(std::string_view ident);
 
-enum class ExternalType { Uuid, DateTimeUtc, Decimal, JsonValue };
-inline constexpr std::array kExternalTypes = {ExternalType::Uuid, ExternalType::DateTimeUtc, ExternalType::Decimal,
-                                              ExternalType::JsonValue};
+/// The outside types serde writes as strings (and serde_json's any value).
+/// New ones go at the end: contract.json names them, not their order.
+enum class ExternalType { Uuid, DateTimeUtc, Decimal, JsonValue, NaiveDate, NaiveDateTime, Url };
+inline constexpr std::array kExternalTypes = {ExternalType::Uuid,      ExternalType::DateTimeUtc,
+                                              ExternalType::Decimal,   ExternalType::JsonValue,
+                                              ExternalType::NaiveDate, ExternalType::NaiveDateTime,
+                                              ExternalType::Url};
 std::string_view external_type_name(ExternalType e);
 
 enum class Optionality { Required, Optional, Nullable, OptionalNullable };
@@ -130,6 +134,9 @@ struct NumberRange {
   int bits = 0;
 };
 NumberRange number_range(Primitive p);
+/// Whether `p` is an integer a JavaScript number cannot hold every value of
+/// (64 bits and wider, `isize` and `usize` included).
+bool is_wide_int(Primitive p);
 
 /// A Rust path's segments joined with "::" (`api::books::Book`), as
 /// messages and hovers show it.

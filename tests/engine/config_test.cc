@@ -42,6 +42,8 @@ TEST(ConfigParse, FailuresAreSingleInvalidConfigErrors) {
        "unknown lint level `Warn`; expected off, warn, or deny"},
       {"unknown lint level", with_package("[lint]\nunused-endpoints = \"error\"\n"),
        "unknown lint level `error`; expected off, warn, or deny"},
+      {"unknown wide-integers", with_package("wide-integers = \"i64\"\n"),
+       "unknown `wide-integers` value `i64`; expected number or bigint"},
       // The package list is checked before the lint table.
       {"broken entry before bad level", "[lint]\nunused-endpoints = \"x\"\n[[package]]\ncargo = \"a\"\n", kNeedsKeys},
   };
@@ -86,6 +88,12 @@ TEST(ConfigParse, SettingsAndDefaults) {
        expected_config("target/vantrel/packages", {}, LintLevel::Off)},
       {"lint deny", with_package("[lint]\nunused-endpoints = \"deny\"\n"),
        expected_config("target/vantrel/packages", {}, LintLevel::Deny)},
+      {"wide integers as numbers", with_package("wide-integers = \"number\"\n"), expected_config()},
+      {"wide integers as bigints", with_package("wide-integers = \"bigint\"\n"), [] {
+         Config config = expected_config();
+         config.packages[0].big_integers = true;
+         return config;
+       }()},
       {"unknown table ignored", with_package("[unknown]\nkey = 1\n[unknown.deeper]\nx = \"y\"\n"), expected_config()},
       {"scaffold file",
        with_package("\n[app]\nsrc = [\"app/src/**/*.ts\"]\n\n[lint]\nunused-endpoints = \"warn\"\n"),
@@ -154,7 +162,7 @@ TEST(ConfigParse, UnknownKeysAreWarningsNamingTheKeysRead) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "extras: unknown key `extras` in vantrel.toml; vantrel reads `package`, `generate`, `app`, "
                           "`lint` there",
-                          "output: unknown key `output` in [[package]]; vantrel reads `cargo`, `ts` there",
+                          "output: unknown key `output` in [[package]]; vantrel reads `cargo`, `ts`, `wide-integers` there",
                           "out_dir: unknown key `out_dir` in [generate]; vantrel reads `out-dir` there (did you mean "
                           "`out-dir`?)",
                           "unused: unknown key `unused` in [lint]; vantrel reads `unused-endpoints` there",
@@ -164,7 +172,7 @@ TEST(ConfigParse, UnknownKeysAreWarningsNamingTheKeysRead) {
 
 TEST(ConfigParse, ValuesOfTheWrongKindAreIgnoredWithAWarningAtTheValue) {
   std::string text = with_package(
-      "[generate]\nout-dir = 3\n[app]\nsrc = [\"a/*.ts\", true]\n[lint]\nunused-endpoints = false\n");
+      "wide-integers = 64\n[generate]\nout-dir = 3\n[app]\nsrc = [\"a/*.ts\", true]\n[lint]\nunused-endpoints = false\n");
   auto config = Config::parse(text);
   ASSERT_TRUE(config.ok()) << config.error().message;
   EXPECT_EQ(config->out_dir, "target/vantrel/packages");
@@ -177,6 +185,8 @@ TEST(ConfigParse, ValuesOfTheWrongKindAreIgnoredWithAWarningAtTheValue) {
     messages.push_back(text.substr(w.span->start, w.span->end - w.span->start) + ": " + w.message);
   }
   EXPECT_EQ(messages, (std::vector<std::string>{
+                          "64: `wide-integers` in [[package]] must be \"number\" or \"bigint\"; this value is "
+                          "ignored",
                           "3: `out-dir` in [generate] must be a string; this value is ignored",
                           "true: each pattern of `src` in [app] must be a string; this value is ignored",
                           "false: `unused-endpoints` in [lint] must be \"off\", \"warn\" or \"deny\"; this value "

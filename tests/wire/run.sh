@@ -51,8 +51,18 @@ ln -s "$node_modules/effect" "$modules/effect"
 ln -s "$node_modules/tsx" "$modules/tsx"
 ln -s "$runtime" "$modules/@vantrel/effect-runtime"
 
-echo "== tsc: the generated package and the checks"
-"$node" "$node_modules/typescript/bin/tsc" --noEmit -p "$ws/target/vantrel/packages/@wire/api/tsconfig.json"
+# The checks import both generated packages; each package's tsconfig maps
+# only its own name, so the other is found here, as npm's workspace links
+# would put it.
+mkdir -p "$modules/@wire"
+for package in api big; do
+  ln -s "$ws/target/vantrel/packages/@wire/$package" "$modules/@wire/$package"
+done
+
+echo "== tsc: the generated packages and the checks"
+for package in api big; do
+  "$node" "$node_modules/typescript/bin/tsc" --noEmit -p "$ws/target/vantrel/packages/@wire/$package/tsconfig.json"
+done
 
 echo "== serde against the generated schemas"
 cd "$ws/app"

@@ -25,6 +25,7 @@ import {
   sendBuffered,
   startFetch,
 } from "./request.js"
+import { parseJson } from "./json.js"
 import { EventStreamParser, type ServerSentEvent } from "./sse.js"
 
 type Parsed = { readonly ok: true; readonly value: unknown } | { readonly ok: false; readonly text: string }
@@ -34,7 +35,7 @@ const parseJsonBody = (bytes: Uint8Array): Parsed => {
   const text = new TextDecoder("utf-8").decode(bytes)
   if (text.trim() === "") return { ok: true, value: undefined }
   try {
-    return { ok: true, value: JSON.parse(text) as unknown }
+    return { ok: true, value: parseJson(text) }
   } catch {
     return { ok: false, text }
   }
@@ -192,7 +193,7 @@ export const makeBinaryDownloadClient =
 /** The item an event's data stands for: its JSON value, or the text itself when it is not JSON. */
 const eventInput = (event: ServerSentEvent): unknown => {
   try {
-    return JSON.parse(event.data) as unknown
+    return parseJson(event.data)
   } catch {
     return event.data
   }

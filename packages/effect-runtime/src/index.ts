@@ -7,6 +7,7 @@
  */
 export { ApiClientError, type ApiClientErrorFields, type ApiClientErrorReason } from "./error.js"
 export {
+  bigInteger,
   decodeWithSchema,
   encodeWithSchema,
   renameOnSend,
@@ -24,4 +25,5 @@ export type {
   RequestConfig,
 } from "./request.js"
 export { makeBinaryDownloadClient, makeBinaryUploadClient, makeSseClient, makeUnaryHttpClient } from "./clients.js"
+export { parseJson, stringifyJson } from "./json.js"
 export { EventStreamParser, type ServerSentEvent } from "./sse.js"

@@ -9,6 +9,7 @@
  */
 import { Effect } from "effect"
 import { ApiClientError, describeCause } from "./error.js"
+import { stringifyJson } from "./json.js"
 
 /** Request headers; an undefined value leaves the header out. */
 export type HeaderRecord = Readonly<Record<string, string | undefined>>
@@ -234,7 +235,7 @@ const encodeBody = (encoded: EncodedRequest, defaultKind: "json" | "binary"): En
     return { body: bytes, contentType: "application/octet-stream" }
   }
   try {
-    const text = JSON.stringify(body)
+    const text = stringifyJson(body)
     if (text === undefined) return encodeFailure("the request body has no JSON representation")
     return { body: text, contentType: "application/json" }
   } catch (cause) {

@@ -49,6 +49,23 @@ export const encodeWithSchema = <S extends EncodableSchema>(value: S["Type"], sc
   }
 }
 
+/**
+ * A Rust integer wider than a number holds exactly (`i64`, `u64`, `i128`,
+ * `u128`, `isize`, `usize`), as a `bigint` between `minimum` and `maximum`:
+ * what generated code uses for them in a package configured with
+ * `wide-integers = "bigint"`. The runtime's JSON reader hands over an
+ * integer beyond 2^53 as a bigint with every digit and a smaller one as a
+ * number; both decode. A bigint encodes as itself, which the runtime's JSON
+ * writer writes as its digits.
+ */
+export const bigInteger = (minimum: bigint, maximum: bigint) =>
+  Schema.Union([Schema.BigInt, Schema.Number.check(Schema.isInt())]).pipe(
+    Schema.decodeTo(Schema.BigInt.check(Schema.isBetweenBigInt({ minimum, maximum })), {
+      decode: SchemaGetter.transform((n: bigint | number) => BigInt(n)),
+      encode: SchemaGetter.transform((n: bigint) => n),
+    }),
+  )
+
 /** `value` with each own key named in `keys` renamed; other values pass through. */
 const withKeysRenamed = (value: unknown, keys: Readonly<Record<string, string>>): unknown => {
   if (typeof value !== "object" || value === null || Array.isArray(value)) return value

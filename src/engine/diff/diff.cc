@@ -194,7 +194,7 @@ bool number_fits(Primitive from, Primitive to) {
 }
 
 /// The string kinds of the wire: any string, or one serde parses further.
-enum class Text { Any, Uuid, DateTime, Decimal };
+enum class Text { Any, Uuid, DateTime, Decimal, Date, NaiveDateTime, Url };
 
 std::optional<Text> text_kind(const TypeExpr& e) {
   if (auto* p = std::get_if<Primitive>(&e.value)) {
@@ -209,6 +209,12 @@ std::optional<Text> text_kind(const TypeExpr& e) {
         return Text::DateTime;
       case ExternalType::Decimal:
         return Text::Decimal;
+      case ExternalType::NaiveDate:
+        return Text::Date;
+      case ExternalType::NaiveDateTime:
+        return Text::NaiveDateTime;
+      case ExternalType::Url:
+        return Text::Url;
       case ExternalType::JsonValue:
         return std::nullopt;
     }
@@ -264,6 +270,12 @@ std::string describe(const TypeExpr& e) {
           return "Decimal";
         case ExternalType::JsonValue:
           return "serde_json::Value";
+        case ExternalType::NaiveDate:
+          return "NaiveDate";
+        case ExternalType::NaiveDateTime:
+          return "NaiveDateTime";
+        case ExternalType::Url:
+          return "Url";
       }
       return "?";
     }

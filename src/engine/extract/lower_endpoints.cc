@@ -17,7 +17,7 @@ namespace vantrel::engine::extract {
 namespace {
 
 constexpr std::string_view kInvalidParamType =
-    "path and query parameters must be primitives, Uuid, DateTime<Utc>, or Decimal";
+    "path and query parameters must be primitives, Uuid, DateTime<Utc>, NaiveDate, NaiveDateTime, Url, or Decimal";
 
 model::HttpMethod http_method_of(syntax::ApiMethod method) {
   switch (method) {

@@ -46,11 +46,6 @@ model::SymbolId decl_id(std::string_view kind, const ModulePath& module, const s
 }
 
 /// An integer wider than a JavaScript number holds exactly.
-bool is_wide_int(model::Primitive p) {
-  const model::NumberRange range = model::number_range(p);
-  return !range.is_float && range.bits > 32;
-}
-
 /// Whether serde_json can write `expr` as a map key: it writes strings,
 /// integers, bools and uuids as JSON strings and reads them back from there.
 /// A named key is checked once the contract is whole (map_keys.h).
@@ -182,12 +177,12 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
   if (last.has_angle_args()) return lower_generic(module, file, ty, *path);
   if (path->segments.size() == 1) {
     if (std::optional<model::Primitive> p = model::primitive_from_rust_name(last.ident.text)) {
-      if (is_wide_int(*p)) {
+      if (model::is_wide_int(*p)) {
         diagnostics.push_back(model::Diagnostic::warning(
             "imprecise-int",
             "`" + std::string(last.ident.text) +
                 "` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
-                "i32/u32 or a string-typed newtype",
+                "i32/u32, a string-typed newtype, or `wide-integers = \"bigint\"` for the package in vantrel.toml",
             span_of(file, ty)));
       }
       return TypeExpr::primitive(*p);

@@ -33,9 +33,12 @@ std::optional<Entity> known_external(const std::vector<std::string>& segments) {
     std::string_view crate, name;
     model::ExternalType type;
   };
-  static constexpr std::array<Known, 4> kKnown{{
+  static constexpr std::array<Known, 7> kKnown{{
       {"uuid", "Uuid", model::ExternalType::Uuid},
       {"chrono", "DateTime", model::ExternalType::DateTimeUtc},
+      {"chrono", "NaiveDate", model::ExternalType::NaiveDate},
+      {"chrono", "NaiveDateTime", model::ExternalType::NaiveDateTime},
+      {"url", "Url", model::ExternalType::Url},
       {"rust_decimal", "Decimal", model::ExternalType::Decimal},
       {"serde_json", "Value", model::ExternalType::JsonValue},
   }};
@@ -46,7 +49,7 @@ std::optional<Entity> known_external(const std::vector<std::string>& segments) {
 }
 
 bool is_known_external_crate(std::string_view name) {
-  return name == "serde_json" || name == "rust_decimal" || name == "uuid" || name == "chrono";
+  return name == "serde_json" || name == "rust_decimal" || name == "uuid" || name == "chrono" || name == "url";
 }
 
 bool Resolver::is_crate(std::string_view name) const {

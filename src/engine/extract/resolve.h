@@ -46,12 +46,13 @@ struct Entity {
   bool operator==(const Entity&) const = default;
 };
 
-/// `uuid::Uuid`, `chrono::DateTime`, `rust_decimal::Decimal` and
+/// `uuid::Uuid`, `chrono::DateTime`, `chrono::NaiveDate`,
+/// `chrono::NaiveDateTime`, `url::Url`, `rust_decimal::Decimal` and
 /// `serde_json::Value` (exactly two segments); nothing otherwise.
 std::optional<Entity> known_external(const std::vector<std::string>& segments);
 
 /// Whether `name` is one of the known outside crates (`serde_json`,
-/// `rust_decimal`, `uuid`, `chrono`).
+/// `rust_decimal`, `uuid`, `chrono`, `url`).
 bool is_known_external_crate(std::string_view name);
 
 class Resolver {

@@ -91,7 +91,10 @@ void print_types(TsLowering& lowering, const std::vector<const model::TypeDecl*>
 
 void emit_schemas_head(TsLowering& lowering) {
   std::vector<Item> items;
-  if (uses_rename_on_send(lowering.contract())) items.push_back(runtime_import(lowering, {"renameOnSend"}, kRuntime));
+  std::vector<std::string> runtime_values;
+  if (lowering.types_need_big_integer()) runtime_values.push_back("bigInteger");
+  if (uses_rename_on_send(lowering.contract())) runtime_values.push_back("renameOnSend");
+  if (!runtime_values.empty()) items.push_back(runtime_import(lowering, runtime_values, kRuntime));
   items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));
@@ -116,7 +119,11 @@ void emit_schemas_tail(TsLowering& lowering) {
 void emit_errors(TsLowering& lowering) {
   std::vector<Item> items;
   items.push_back(runtime_import(lowering, {"ApiClientError"}, kRuntime, true));
-  items.push_back(runtime_import(lowering, {"decodeWithSchema"}, kRuntime));
+  if (lowering.errors_need_big_integer()) {
+    items.push_back(runtime_import(lowering, {"bigInteger", "decodeWithSchema"}, kRuntime));
+  } else {
+    items.push_back(runtime_import(lowering, {"decodeWithSchema"}, kRuntime));
+  }
   items.push_back(runtime_import(lowering, {"Effect", "Schema"}, kCompat));
   NameSet referenced;
   for (const auto& error : lowering.contract().errors)
@@ -298,7 +305,7 @@ namespace {
 /// printed again.
 GenResult generate_rest(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
                         GenMemo::Endpoints* previous, GenMemo::Endpoints* remember) {
-  TsLowering lowering(contract, runtime);
+  TsLowering lowering(contract, runtime, options.big_integers);
   emit_errors(lowering);
   emit_client(lowering);
   auto modules = modules_of(contract);
@@ -344,8 +351,9 @@ GenResult generate_rest(const model::Contract& contract, const RuntimeNames& run
 }
 
 /// The head or the tail of schemas.ts.
-GenResult schemas_part(const model::Contract& contract, const RuntimeNames& runtime, GenPart part) {
-  TsLowering lowering(contract, runtime);
+GenResult schemas_part(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
+                       GenPart part) {
+  TsLowering lowering(contract, runtime, options.big_integers);
   if (part == GenPart::SchemasHead) {
     emit_schemas_head(lowering);
   } else {
@@ -359,7 +367,7 @@ GenResult schemas_part(const model::Contract& contract, const RuntimeNames& runt
 GenResult generate_part(const model::Contract& contract, const GenOptions& options, GenPart part) {
   RuntimeNames runtime = RuntimeNames::for_contract(contract);
   if (part == GenPart::Rest) return generate_rest(contract, runtime, options, nullptr, nullptr);
-  return schemas_part(contract, runtime, part);
+  return schemas_part(contract, runtime, options, part);
 }
 
 namespace {
@@ -406,7 +414,7 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
   GenMemo::Endpoints endpoints;
   GenMemo::Endpoints* remember = memo ? &endpoints : nullptr;
   if (memo && memo->head && memo->tail && memo->types == contract.types && memo->errors == contract.errors &&
-      memo->runtime == runtime) {
+      memo->runtime == runtime && memo->big_integers == options.big_integers) {
     rest = generate_rest(contract, runtime, options, &memo->endpoints, remember);
     memo->endpoints = std::move(endpoints);
     return merge_parts(*memo->head, *memo->tail, std::move(rest));
@@ -414,13 +422,14 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
   run_both(
       [&] {
         rest = generate_rest(contract, runtime, options, nullptr, remember);
-        tail = schemas_part(contract, runtime, GenPart::SchemasTail);
+        tail = schemas_part(contract, runtime, options, GenPart::SchemasTail);
       },
-      [&] { head = schemas_part(contract, runtime, GenPart::SchemasHead); });
+      [&] { head = schemas_part(contract, runtime, options, GenPart::SchemasHead); });
   if (memo) {
     memo->types = contract.types;
     memo->errors = contract.errors;
     memo->runtime = std::move(runtime);
+    memo->big_integers = options.big_integers;
     memo->head = head;
     memo->tail = tail;
     memo->endpoints = std::move(endpoints);

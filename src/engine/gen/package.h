@@ -35,6 +35,9 @@ namespace vantrel::engine::gen {
 struct GenOptions {
   std::vector<std::string> app_src;         ///< glob patterns of the app's sources, relative to the root
   std::optional<std::string> package_dir;   ///< the package directory relative to the root
+  /// 64- and 128-bit integers as `bigint` (`wide-integers = "bigint"`)
+  /// rather than numbers that must be safe integers.
+  bool big_integers = false;
 };
 
 /// A generated package and the generator's own diagnostics.
@@ -55,6 +58,7 @@ struct GenMemo {
   std::vector<model::TypeDecl> types;
   std::vector<model::ErrorDecl> errors;
   RuntimeNames runtime;
+  bool big_integers = false;
   /// The two parts of schemas.ts as generated from the above; empty before
   /// the first generation.
   std::optional<GenResult> head, tail;

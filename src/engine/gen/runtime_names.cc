@@ -15,11 +15,12 @@ namespace {
 /// "@vantrel/effect-runtime" or "@vantrel/effect-runtime/compat". client.ts
 /// imports `Context`, `Layer` and `FetchClientConfig` too, but declares no
 /// name of the API, so those never need an alias.
-constexpr std::array<std::string_view, 12> kRuntimeNames = {
+constexpr std::array<std::string_view, 13> kRuntimeNames = {
     "ApiClientError",   "BinaryRequestBody",        "Effect",
-    "Schema",           "Stream",                   "decodeWithSchema",
-    "encodeWithSchema", "makeBinaryDownloadClient", "makeBinaryUploadClient",
-    "makeSseClient",    "makeUnaryHttpClient",      "renameOnSend"};
+    "Schema",           "Stream",                   "bigInteger",
+    "decodeWithSchema", "encodeWithSchema",         "makeBinaryDownloadClient",
+    "makeBinaryUploadClient", "makeSseClient",      "makeUnaryHttpClient",
+    "renameOnSend"};
 
 /// The names that the package's own files declare at their top level.
 std::set<std::string, std::less<>> declared_names(const model::Contract& contract) {

@@ -56,10 +56,10 @@ void collect_named(const model::TypeExpr& ty, NameSet& names) {
 
 std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& imports) const {
   return std::visit(Overloaded{
-                        [](model::Primitive p) -> std::string {
+                        [&](model::Primitive p) -> std::string {
                           if (p == model::Primitive::Bool) return "boolean";
                           if (p == model::Primitive::String) return "string";
-                          return "number";
+                          return big_integers_ && model::is_wide_int(p) ? "bigint" : "number";
                         },
                         [](model::ExternalType e) -> std::string {
                           return e == model::ExternalType::JsonValue ? "unknown" : "string";
@@ -109,7 +109,7 @@ Expr TsLowering::key_schema(const model::TypeExpr& key) const {
   auto pattern = [&](const std::string& regex) {
     return Expr::raw(fmt::format("{}.check({}(/{}/))", schema_member("String"), schema_member("isPattern"), regex));
   };
-  if (std::holds_alternative<model::ExternalType>(key.value)) return uuid_schema();
+  if (const auto* e = std::get_if<model::ExternalType>(&key.value)) return text_schema(*e);
   if (const auto* named = std::get_if<model::TypeExpr::Named>(&key.value)) {
     for (const model::TypeDecl& decl : contract_.types) {
       if (decl.id != named->id) continue;
@@ -133,12 +133,48 @@ Expr TsLowering::key_schema(const model::TypeExpr& key) const {
   return pattern(model::number_range(*p).is_signed ? "^-?(?:0|[1-9][0-9]*)$" : "^(?:0|[1-9][0-9]*)$");
 }
 
-Expr TsLowering::uuid_schema() const {
-  // Every spelling the uuid crate parses: 32 hex digits, or the hyphenated
-  // form bare, braced or as a URN; hex digits in either case.
+Expr TsLowering::text_schema(model::ExternalType e) const {
+  // Each pattern takes every spelling the crate's parser takes (in the
+  // versions in use, which differ: chrono's got more lenient over time) and
+  // refuses what is not that kind of text at all. Where a parser takes more
+  // than a pattern can safely describe (calendar ranges, URL hosts), the
+  // pattern stays wider: a schema must never refuse what serde accepts.
   constexpr std::string_view kHyphenated = "[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}";
-  return Expr::raw(fmt::format("{}.check({}(/^(?:[0-9A-Fa-f]{{32}}|(?:urn:uuid:)?{}|\\{{{}\\}})$/))",
-                               schema_member("String"), schema_member("isPattern"), kHyphenated, kHyphenated));
+  constexpr std::string_view kDate = R"(\s*[+-]?\d+\s*-\s*\d+\s*-\s*\d+)";
+  constexpr std::string_view kTime = R"([\sTt]+\d+\s*:\s*\d+(?:\s*:\s*\d+(?:[.,]\d*)?)?)";
+  std::string regex;
+  switch (e) {
+    case model::ExternalType::Uuid:
+      // 32 hex digits, or the hyphenated form bare, braced or as a URN; hex
+      // digits in either case.
+      regex = fmt::format("^(?:[0-9A-Fa-f]{{32}}|(?:urn:uuid:)?{}|\\{{{}\\}})$", kHyphenated, kHyphenated);
+      break;
+    case model::ExternalType::DateTimeUtc:
+      // RFC 3339 as chrono relaxes it: spaces between the parts, a space for
+      // the "T", and "Z", "UTC" or a numeric offset.
+      regex = fmt::format(R"(^{}{}\s*(?:[Zz]|[Uu][Tt][Cc]|[+-]\s*\d+(?:\s*:?\s*\d+)?)\s*$)", kDate, kTime);
+      break;
+    case model::ExternalType::NaiveDateTime:
+      regex = fmt::format(R"(^{}{}\s*$)", kDate, kTime);
+      break;
+    case model::ExternalType::NaiveDate:
+      regex = fmt::format(R"(^{}\s*$)", kDate);
+      break;
+    case model::ExternalType::Decimal:
+      // rust_decimal reads a plain or scientific number with optional sign,
+      // "_" between digits and either side of the point optional.
+      regex = R"(^[+-]?(?=[._]*[0-9])[0-9_]*(?:\.[0-9_]*)?(?:[eE][+-]?[0-9]+)?$)";
+      break;
+    case model::ExternalType::Url:
+      // Only an absolute URL parses without a base: a scheme first, after
+      // the control characters and spaces the url crate strips (and the
+      // tabs and newlines it removes anywhere).
+      regex = R"(^[\x00-\x20]*[A-Za-z][A-Za-z0-9+.\-\t\n\r]*:)";
+      break;
+    case model::ExternalType::JsonValue:
+      return Expr::raw(schema_member("Unknown"));
+  }
+  return Expr::raw(fmt::format("{}.check({}(/{}/))", schema_member("String"), schema_member("isPattern"), regex));
 }
 
 Expr TsLowering::number_schema(model::Primitive p) const {
@@ -149,6 +185,23 @@ Expr TsLowering::number_schema(model::Primitive p) const {
   // only answer that loses nothing silently.
   const model::NumberRange range = model::number_range(p);
   if (range.is_float || range.bits == 0) return Expr::raw(schema_member("Number"));
+  if (big_integers_ && model::is_wide_int(p)) {
+    // The bounds as bigint literals: 2^63, 2^64 and 2^128 are past what a
+    // 64-bit integer computes.
+    std::string_view minimum = "0", maximum;
+    switch (range.bits) {
+      case 64:
+        if (range.is_signed) minimum = "-9223372036854775808";
+        maximum = range.is_signed ? "9223372036854775807" : "18446744073709551615";
+        break;
+      default:
+        if (range.is_signed) minimum = "-170141183460469231731687303715884105728";
+        maximum = range.is_signed ? "170141183460469231731687303715884105727" : "340282366920938463463374607431768211455";
+        break;
+    }
+    return Expr::call(runtime_.local("bigInteger"),
+                      exprs(Expr::raw(std::string(minimum) + "n"), Expr::raw(std::string(maximum) + "n")));
+  }
   if (range.bits <= 32) {
     const int64_t minimum = range.is_signed ? -(int64_t{1} << (range.bits - 1)) : 0;
     const int64_t maximum = (int64_t{1} << (range.is_signed ? range.bits - 1 : range.bits)) - 1;
@@ -166,11 +219,7 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                           if (p == model::Primitive::String) return Expr::raw(schema_member("String"));
                           return number_schema(p);
                         },
-                        [&](model::ExternalType e) -> Expr {
-                          if (e == model::ExternalType::Uuid) return uuid_schema();
-                          return Expr::raw(runtime_member(
-                              "Schema", e == model::ExternalType::JsonValue ? "Unknown" : "String"));
-                        },
+                        [&](model::ExternalType e) -> Expr { return text_schema(e); },
                         [&](const model::TypeExpr::Named& named) -> Expr {
                           // A generic type's schema is a function of one schema
                           // per type argument.
@@ -240,7 +289,34 @@ Expr TsLowering::tuple_schema(const std::vector<model::TypeExpr>& elements, bool
   return Expr::call(schema_member("Tuple"), exprs(Expr::array(std::move(schemas))));
 }
 
+bool TsLowering::needs_big_integer(const model::TypeExpr& ty) const {
+  if (!big_integers_) return false;
+  if (const auto* p = std::get_if<model::Primitive>(&ty.value)) return model::is_wide_int(*p);
+  // A key stays a string, its pattern the same in either case.
+  if (const auto* map = std::get_if<model::TypeExpr::Map>(&ty.value)) return needs_big_integer(*map->value);
+  bool found = false;
+  model::for_each_child(ty, [&](const model::TypeExpr& child) { found = found || needs_big_integer(child); });
+  return found;
+}
+
+bool TsLowering::types_need_big_integer() const {
+  bool found = false;
+  for (const model::TypeDecl& decl : contract_.types) {
+    model::for_each_shape_type(decl.shape, [&](const model::TypeExpr& ty) { found = found || needs_big_integer(ty); });
+  }
+  return found;
+}
+
+bool TsLowering::errors_need_big_integer() const {
+  for (const model::ErrorDecl& error : contract_.errors)
+    for (const model::ErrorVariant& variant : error.variants)
+      for (const model::Field& field : variant.fields)
+        if (needs_big_integer(field.ty)) return true;
+  return false;
+}
+
 Expr TsLowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports& imports) {
+  if (needs_big_integer(ty)) imports.runtime_values.insert("bigInteger");
   NameSet names;
   collect_named(ty, names);
   imports.schemas.insert(names.begin(), names.end());

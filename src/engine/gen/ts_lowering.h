@@ -56,9 +56,10 @@ class TsLowering {
  public:
   explicit TsLowering(const model::Contract& contract)
       : TsLowering(contract, RuntimeNames::for_contract(contract)) {}
-  /// With the runtime names already worked out for `contract`.
-  TsLowering(const model::Contract& contract, RuntimeNames runtime)
-      : contract_(contract), runtime_(std::move(runtime)) {}
+  /// With the runtime names already worked out for `contract`;
+  /// `big_integers`: wide integers are `bigint`s (`GenOptions`).
+  TsLowering(const model::Contract& contract, RuntimeNames runtime, bool big_integers = false)
+      : contract_(contract), runtime_(std::move(runtime)), big_integers_(big_integers) {}
 
   const model::Contract& contract() const { return contract_; }
   /// The names under which this package's files refer to the runtime's.
@@ -84,8 +85,16 @@ class TsLowering {
   /// The schema of a number primitive: integers checked against their Rust
   /// type's range.
   Expr number_schema(model::Primitive p) const;
-  /// The schema of a `Uuid`: a string in one of the uuid crate's spellings.
-  Expr uuid_schema() const;
+  /// Whether this package's schemas call the runtime's `bigInteger` where
+  /// `ty` stands: it holds a wide integer outside a map key, and the
+  /// package makes them bigints.
+  bool needs_big_integer(const model::TypeExpr& ty) const;
+  /// `needs_big_integer` anywhere in the contract's types, or in its errors.
+  bool types_need_big_integer() const;
+  bool errors_need_big_integer() const;
+  /// The schema of an outside type: for those serde writes as text, a
+  /// string in a spelling the type's crate parses.
+  Expr text_schema(model::ExternalType e) const;
   /// The schema of a map key as serde_json writes it: always a string.
   Expr key_schema(const model::TypeExpr& key) const;
   /// `schema_expr`, after adding what it needs to `imports`: the referenced
@@ -153,6 +162,7 @@ class TsLowering {
 
   const model::Contract& contract_;
   RuntimeNames runtime_;
+  bool big_integers_ = false;
   std::vector<model::Diagnostic> diagnostics_;
   GeneratedPackage package_;
 };

@@ -24,7 +24,8 @@ base::Result<extract::Extraction, model::Diagnostic> extract_stage(const RoundIn
 gen::GenResult generate_stage(const RoundInput& input, const PackageConfig& package, const model::Contract& contract,
                               Session& session) {
   if (&package == &input.config.packages.back()) session.extraction_done();
-  gen::GenOptions options{input.config.app_src, input.config.package_dir(package.ts).generic_string()};
+  gen::GenOptions options{input.config.app_src, input.config.package_dir(package.ts).generic_string(),
+                          package.big_integers};
   return gen::generate(contract, options, input.run_both, session.generation_memo(package.ts));
 }
 
@@ -60,6 +61,11 @@ base::Result<PackageRun, model::Diagnostic> run_package(const RoundInput& input,
   auto extraction = extract_stage(input, package, session);
   if (!extraction) return base::err(std::move(extraction).error());
   PackageRun run{std::move(extraction).value(), std::nullopt, std::nullopt, {}, std::nullopt};
+  // A package whose client reads wide integers as bigints loses nothing
+  // with them: the warning about numbers is not for it.
+  if (package.big_integers) {
+    std::erase_if(run.extraction.diagnostics, [](const model::Diagnostic& d) { return d.code == "imprecise-int"; });
+  }
   for (Stage next : {Stage::Generate, Stage::Usage, Stage::Lint}) {
     if (until < next) return run;
     if (stop_before(next)) {

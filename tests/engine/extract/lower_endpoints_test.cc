@@ -153,7 +153,7 @@ TEST(LowerEndpointsTest, QueryStructFieldsBecomeParameters) {
   EXPECT_EQ(describe(query[0].ty), "U32");
   // `tags: Vec<String>` alone is refused.
   ASSERT_EQ(l.diagnostics, (std::vector<std::string>{"error[invalid-param-type] path and query parameters must be "
-                                                      "primitives, Uuid, DateTime<Utc>, or Decimal"}));
+                                                      "primitives, Uuid, DateTime<Utc>, NaiveDate, NaiveDateTime, Url, or Decimal"}));
   EXPECT_EQ(l.crates.text_at(*l.crates.lowering().diagnostics[0].span), "Vec<String>");
 }
 
@@ -164,7 +164,7 @@ TEST(LowerEndpointsTest, RejectedParametersBodiesAndErrorsKeepTheEndpoint) {
     std::string span_text;
   };
   const std::string param_type =
-      "error[invalid-param-type] path and query parameters must be primitives, Uuid, DateTime<Utc>, or Decimal";
+      "error[invalid-param-type] path and query parameters must be primitives, Uuid, DateTime<Utc>, NaiveDate, NaiveDateTime, Url, or Decimal";
   const std::string query_type = "error[invalid-query-type] Query<T> requires a named-field struct deriving Api";
   const std::vector<Case> cases = {
       {"#[api(get, \"/u/{id}\")] async fn f(id: Path<User>) {}", param_type, "User"},

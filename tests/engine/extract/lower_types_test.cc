@@ -98,11 +98,11 @@ TEST(LowerTypeTest, FieldTypes) {
       {"i64",
        "I64",
        {"warning[imprecise-int] `i64` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
-        "i32/u32 or a string-typed newtype"}},
+        "i32/u32, a string-typed newtype, or `wide-integers = \"bigint\"` for the package in vantrel.toml"}},
       {"usize",
        "Usize",
        {"warning[imprecise-int] `usize` maps to TypeScript `number`: a value beyond 2^53 fails to decode in the client; consider "
-        "i32/u32 or a string-typed newtype"}},
+        "i32/u32, a string-typed newtype, or `wide-integers = \"bigint\"` for the package in vantrel.toml"}},
       {"i32", "I32", {}},
       {"f64", "F64", {}},
       {"((bool))", "Bool", {}},

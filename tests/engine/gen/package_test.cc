@@ -55,11 +55,12 @@ TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   // A long-lived caller's sequence of contracts; after each, generating with
   // the memo must give what generating from scratch gives.
   model::Contract contract = acme_contract();
+  GenOptions options = acme_options();
   GenMemo memo;
   auto step = [&](const char* what) {
     SCOPED_TRACE(what);
-    GenResult fresh = generate(contract, acme_options());
-    GenResult remembered = generate(contract, acme_options(), base::run_on_two_threads, &memo);
+    GenResult fresh = generate(contract, options);
+    GenResult remembered = generate(contract, options, base::run_on_two_threads, &memo);
     EXPECT_EQ(remembered.package, fresh.package);
     EXPECT_EQ(remembered.diagnostics.size(), fresh.diagnostics.size());
   };
@@ -88,6 +89,23 @@ TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   step("a type named like the runtime's Schema: every file aliases it");
   contract.types.pop_back();
   step("and gone again");
+  options.big_integers = true;
+  step("wide integers become bigints: nothing is taken over");
+}
+
+TEST(Generate, WideIntegersAsBigints) {
+  // The worked example's `u64` id, in a package that makes wide integers
+  // bigints: its type, its schema and the runtime import, in schemas.ts and
+  // where an endpoint's path parameter uses it.
+  GenOptions options = acme_options();
+  options.big_integers = true;
+  auto result = generate(acme_contract(), options);
+  EXPECT_TRUE(result.diagnostics.empty());
+  for (const char* path : {"schemas.ts", "endpoints/users.ts"}) {
+    const GeneratedFile* file = find(result.package, path);
+    ASSERT_NE(file, nullptr) << path;
+    expect_golden(std::string("acme-api-bigint/") + path, file->contents);
+  }
 }
 
 TEST(RuntimeNames, AliasesOnlyWhatThePackageDeclaresItself) {

@@ -74,8 +74,18 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   cases.push_back({TypeExpr::external(model::ExternalType::Uuid), "string",
                    "Schema.String.check(Schema.isPattern(/^(?:[0-9A-Fa-f]{32}|(?:urn:uuid:)?[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]"
                    "{4}){3}-[0-9A-Fa-f]{12}|\\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\})$/))"});
-  cases.push_back({TypeExpr::external(model::ExternalType::DateTimeUtc), "string", "Schema.String"});
-  cases.push_back({TypeExpr::external(model::ExternalType::Decimal), "string", "Schema.String"});
+  // Text serde parses: a pattern of the spellings its parser takes.
+  const std::string date = R"(\s*[+-]?\d+\s*-\s*\d+\s*-\s*\d+)";
+  const std::string time = R"([\sTt]+\d+\s*:\s*\d+(?:\s*:\s*\d+(?:[.,]\d*)?)?)";
+  auto pattern = [](const std::string& regex) { return "Schema.String.check(Schema.isPattern(/" + regex + "/))"; };
+  cases.push_back({TypeExpr::external(model::ExternalType::DateTimeUtc), "string",
+                   pattern("^" + date + time + R"(\s*(?:[Zz]|[Uu][Tt][Cc]|[+-]\s*\d+(?:\s*:?\s*\d+)?)\s*$)")});
+  cases.push_back({TypeExpr::external(model::ExternalType::NaiveDateTime), "string", pattern("^" + date + time + R"(\s*$)")});
+  cases.push_back({TypeExpr::external(model::ExternalType::NaiveDate), "string", pattern("^" + date + R"(\s*$)")});
+  cases.push_back({TypeExpr::external(model::ExternalType::Decimal), "string",
+                   pattern(R"(^[+-]?(?=[._]*[0-9])[0-9_]*(?:\.[0-9_]*)?(?:[eE][+-]?[0-9]+)?$)")});
+  cases.push_back({TypeExpr::external(model::ExternalType::Url), "string",
+                   pattern(R"(^[\x00-\x20]*[A-Za-z][A-Za-z0-9+.\-\t\n\r]*:)")});
   cases.push_back({named("type", "User"), "User", "User"});
   cases.push_back({TypeExpr::option(prim(Primitive::String)), "string | null", "Schema.NullOr(Schema.String)"});
   cases.push_back({TypeExpr::list(named("type", "User")), "ReadonlyArray<User>", "Schema.Array(User)"});
@@ -89,6 +99,37 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
     EXPECT_EQ(print_expr(lowering.schema_expr(c.ty)), c.schema);
   }
   EXPECT_TRUE(lowering.diagnostics().empty());
+}
+
+TEST(TypeTranslation, WideIntegersAsBigintsWhereThePackageSaysSo) {
+  model::Contract contract;
+  TsLowering lowering(contract, RuntimeNames::for_contract(contract), true);
+  struct Case {
+    TypeExpr ty;
+    std::string ts, schema;
+    bool imports_big_integer;
+  };
+  const Case cases[] = {
+      {prim(Primitive::U64), "bigint", "bigInteger(0n, 18446744073709551615n)", true},
+      {prim(Primitive::I64), "bigint", "bigInteger(-9223372036854775808n, 9223372036854775807n)", true},
+      {prim(Primitive::Usize), "bigint", "bigInteger(0n, 18446744073709551615n)", true},
+      {prim(Primitive::I128), "bigint",
+       "bigInteger(-170141183460469231731687303715884105728n, 170141183460469231731687303715884105727n)", true},
+      {prim(Primitive::U128), "bigint", "bigInteger(0n, 340282366920938463463374607431768211455n)", true},
+      // Narrower integers, floats and keys are as in any package.
+      {prim(Primitive::U32), "number", "Schema.Int.check(Schema.isBetween({ minimum: 0, maximum: 4294967295 }))", false},
+      {prim(Primitive::F64), "number", "Schema.Number", false},
+      {TypeExpr::map(prim(Primitive::U64), prim(Primitive::Bool)), "Readonly<Record<string, boolean>>",
+       "Schema.Record(Schema.String.check(Schema.isPattern(/^(?:0|[1-9][0-9]*)$/)), Schema.Boolean)", false},
+      {TypeExpr::option(TypeExpr::list(prim(Primitive::I64))), "ReadonlyArray<bigint> | null",
+       "Schema.NullOr(Schema.Array(bigInteger(-9223372036854775808n, 9223372036854775807n)))", true},
+  };
+  for (const Case& c : cases) {
+    EndpointImports imports;
+    EXPECT_EQ(lowering.ts_type(c.ty, imports), c.ts);
+    EXPECT_EQ(print_expr(lowering.schema_expr_imported(c.ty, imports)), c.schema);
+    EXPECT_EQ(imports.runtime_values.count("bigInteger") == 1, c.imports_big_integer) << c.ts;
+  }
 }
 
 TEST(TypeTranslation, ImportsRecordedByTsTypeAndSchemaExprImported) {

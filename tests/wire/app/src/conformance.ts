@@ -7,12 +7,13 @@
  * check that passes does fail it, so the list never outlives the fault.
  */
 import { Effect, Exit } from "effect"
-import { decodeWithSchema, encodeWithSchema } from "@vantrel/effect-runtime"
+import { decodeWithSchema, encodeWithSchema, parseJson, stringifyJson } from "@vantrel/effect-runtime"
 import { aliasCases, spellingCases } from "./aliases"
 import { knownFailures } from "./known-failures"
 import { negativeCases } from "./negatives"
 import { schemaFor, type WireSchema } from "./schemas"
 import { valueCases } from "./values"
+import { bigSchema, wideNegativeCases } from "./wide"
 
 /** serde's answer for one JSON text: the re-serialised text or its error. */
 export type SerdeResult = { readonly ok: true; readonly json: string } | { readonly ok: false; readonly error: string }
@@ -79,6 +80,9 @@ const encode = (schema: WireSchema, value: unknown): { ok: true; json: unknown }
  */
 const asymmetric: ReadonlySet<string> = new Set(["SplitField", "SplitRule", "SplitRole"])
 
+/** Types whose samples go beyond 2^53: step 6 checks them, with either kind of client. */
+const wide: ReadonlySet<string> = new Set(["WideInts"])
+
 /** The JSON that the decoded `text` encodes to, or why there is none. */
 const reencode = (type: string, text: string): { ok: true; json: unknown } | { ok: false; error: string } => {
   const decoded = decode(schemaFor(type), JSON.parse(text))
@@ -114,6 +118,7 @@ export const runConformance = (samples: Readonly<Record<string, ReadonlyArray<st
   // for asymmetric types, to JSON that serde reads back as the same value.
   const viaSerde: Array<{ name: string; type: string; text: string; json: unknown }> = []
   for (const [type, texts] of Object.entries(samples)) {
+    if (wide.has(type)) continue
     texts.forEach((text, i) => {
       const name = `decode ${type}#${i}`
       if (!asymmetric.has(type)) return record(name, checkSample(type, text), text)
@@ -178,6 +183,49 @@ export const runConformance = (samples: Readonly<Record<string, ReadonlyArray<st
     const decoded = decode(schemaFor(c.type), JSON.parse(c.json))
     record(name, decoded.ok ? undefined : `schema refuses ${c.json}, which serde reads: ${decoded.error}`, c.json)
   })
+
+  // 6. Wide integers. With numbers, a sample within 2^53 round-trips and
+  // one beyond fails to decode, read as the client reads it (every digit
+  // kept), never rounded. With bigints, every sample decodes and encodes,
+  // through the runtime's reader and writer, to serde's own value; serde
+  // reads the written text back as that value; and what serde refuses, the
+  // schema refuses.
+  for (const type of wide) {
+    const texts = samples[type] ?? []
+    texts.forEach((text, i) => {
+      const fits = jsonEqual(JSON.parse(text), parseJson(text))
+      const decoded = decode(schemaFor(type), parseJson(text))
+      const name = `numbers ${type}#${i}`
+      if (!fits) return record(name, decoded.ok ? `decoded ${text} to ${show(decoded.value)}, losing digits` : undefined, text)
+      record(name, checkSample(type, text), text)
+    })
+    const written = texts.map((text) => {
+      const decoded = decode(bigSchema, parseJson(text))
+      if (!decoded.ok) return { text, error: `decode failed for ${text}: ${decoded.error}` }
+      try {
+        return { text, json: stringifyJson(encodeWithSchema(decoded.value as typeof bigSchema.Type, bigSchema)) ?? "" }
+      } catch (cause) {
+        return { text, error: `re-encode failed for ${text}: ${cause instanceof Error ? cause.message : String(cause)}` }
+      }
+    })
+    const answers = serde(written.map((w) => ({ type, json: w.json ?? "null" })))
+    written.forEach((w, i) => {
+      const name = `bigints ${type}#${i}`
+      if (w.error !== undefined) return record(name, w.error)
+      if (!jsonEqual(parseJson(w.json!), parseJson(w.text))) return record(name, `wrote ${w.json}, serde wrote ${w.text}`)
+      const answer = answers[i]!
+      if (!answer.ok) return record(name, `serde rejected ${w.json}: ${answer.error}`)
+      record(name, jsonEqual(parseJson(answer.json), parseJson(w.text)) ? undefined : `serde read ${w.json} as ${answer.json}`, w.text)
+    })
+    const refusals = serde(wideNegativeCases.map((c) => ({ type, json: c.json })))
+    wideNegativeCases.forEach((c, i) => {
+      const name = `reject bigints ${type}: ${c.label}`
+      const verdict = refusals[i]!
+      if (verdict.ok) return record(name, `serde accepts ${c.json} (the case is wrong)`)
+      const decoded = decode(bigSchema, parseJson(c.json))
+      record(name, decoded.ok ? `schema accepts ${c.json}; serde: ${verdict.error}` : undefined, c.json)
+    })
+  }
 
   const known = new Map(knownFailures.map((k) => [k.check, k.reason]))
   const seen = new Set(outcomes.map((o) => o.name))

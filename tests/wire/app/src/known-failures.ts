@@ -11,9 +11,6 @@ export interface KnownFailure {
 const nonFinite =
   "f64 maps to Schema.Number, but serde_json writes NaN and infinities as null, which the schema refuses, " +
   "and refuses the null that JSON.stringify makes of them"
-const stringly =
-  "chrono::DateTime<Utc> and rust_decimal::Decimal map to Schema.String, which accepts any string; serde refuses " +
-  "malformed ones, but its parsers take more spellings than a pattern can safely describe"
 
 export const knownFailures: ReadonlyArray<KnownFailure> = [
   { check: "decode Measure#5", reason: `${nonFinite} (NaN)` },
@@ -23,6 +20,4 @@ export const knownFailures: ReadonlyArray<KnownFailure> = [
     check: "encode Primitives: f32 value with more digits than f32 holds",
     reason: "f32 maps to Schema.Number (a 64-bit float); serde rounds 16777217 to the nearest f32, 16777216",
   },
-  { check: "reject Externals: malformed datetime", reason: stringly },
-  { check: "reject Externals: malformed decimal", reason: stringly },
 ]

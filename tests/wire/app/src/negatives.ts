@@ -29,6 +29,7 @@ const externals = {
   extra: null,
   maybe_extra: null,
 }
+const formats = { day: "2024-01-01", local: "2024-01-01T00:00:00", link: "https://example.com/", links: [] }
 const optionals = { required: "r", nullable: null }
 const keyed = { by_id: {}, by_offset: {}, by_uuid: {}, by_role: {}, by_user: {} }
 const without = (object: Record<string, unknown>, key: string) =>
@@ -203,6 +204,24 @@ export const negativeCases: ReadonlyArray<NegativeCase> = [
   no("Externals", "malformed uuid", { ...externals, id: "not-a-uuid" }),
   no("Externals", "malformed datetime", { ...externals, at: "yesterday" }),
   no("Externals", "malformed decimal", { ...externals, price: "abc" }),
+  no("Externals", "datetime without an offset", { ...externals, at: "2024-01-01T00:00:00" }),
+  no("Externals", "date for a datetime", { ...externals, at: "2024-01-01" }),
+  no("Externals", "unix time for a datetime", { ...externals, at: "1704067200" }),
+  no("Externals", "empty decimal", { ...externals, price: "" }),
+  no("Externals", "decimal of a sign alone", { ...externals, price: "-" }),
+  no("Externals", "decimal with two points", { ...externals, price: "1.2.3" }),
+  no("Externals", "decimal with spaces", { ...externals, price: " 1" }),
+  no("Externals", "hexadecimal decimal", { ...externals, price: "0x10" }),
+  no("Formats", "malformed date", { ...formats, day: "yesterday" }),
+  no("Formats", "date without its day", { ...formats, day: "2024-01" }),
+  no("Formats", "date with a time", { ...formats, day: "2024-01-01T00:00:00" }),
+  no("Formats", "local time with an offset", { ...formats, local: "2024-01-01T00:00:00Z" }),
+  no("Formats", "local time without a time", { ...formats, local: "2024-01-01" }),
+  no("Formats", "relative URL", { ...formats, link: "/relative" }),
+  no("Formats", "URL without a scheme", { ...formats, link: "example.com" }),
+  no("Formats", "URL whose scheme starts with a digit", { ...formats, link: "1http://x" }),
+  no("Formats", "number for a URL", { ...formats, link: 1 }),
+  no("Formats", "relative URL in a list", { ...formats, links: ["https://a.example/", "b"] }),
   no("Measure", "null float", { value: null }),
   no("Strict", "unknown key with deny_unknown_fields", { a: 1, b: null, c: 2 }),
   // Recursion checks every level.

@@ -85,6 +85,13 @@ const externals: api.Externals = {
   maybe_extra: null,
 }
 
+const formats: api.Formats = {
+  day: "2024-02-29",
+  local: "2024-02-29T12:00:00.250",
+  link: "https://example.com/path?q=1",
+  links: ["mailto:ada@example.com"],
+}
+
 const optionalsFull: api.Optionals = {
   required: "r",
   nullable: "n",
@@ -119,6 +126,11 @@ export const valueCases: ReadonlyArray<ValueCase> = [
   answered("Externals", "offset instant is normalised to UTC", { ...externals, at: "2024-01-01T01:30:00+01:30" }, {
     ...externals,
     at: "2024-01-01T00:00:00Z",
+  }),
+  value("Formats", "a date, a local time and URLs", formats),
+  answered("Formats", "URLs are written in the url crate's normal form", { ...formats, link: "HTTPS://Example.COM" }, {
+    ...formats,
+    link: "https://example.com/",
   }),
   value("Externals", "scalar json value", { ...externals, extra: "text", maybe_extra: [] }),
   value("Containers", "filled", {

@@ -247,6 +247,16 @@ pub async fn echo_access(body: Body<Access>) -> Result<Json<Access>, WireError> 
     Ok(Json(body.0))
 }
 
+#[api(post, "/echo/wide-ints")]
+pub async fn echo_wide_ints(body: Body<WideInts>) -> Result<Json<WideInts>, WireError> {
+    Ok(Json(body.0))
+}
+
+#[api(post, "/echo/formats")]
+pub async fn echo_formats(body: Body<Formats>) -> Result<Json<Formats>, WireError> {
+    Ok(Json(body.0))
+}
+
 #[api(post, "/echo/lower-units")]
 pub async fn echo_lower_units(body: Body<LowerUnits>) -> Result<Json<LowerUnits>, WireError> {
     Ok(Json(body.0))
@@ -432,6 +442,8 @@ pub fn app() -> ApiRouter {
         .endpoint(echo_email)
         .endpoint(echo_tags)
         .endpoint(echo_externals)
+        .endpoint(echo_formats)
+        .endpoint(echo_wide_ints)
         .endpoint(echo_containers)
         .endpoint(echo_optionals)
         .endpoint(echo_strict)

@@ -37,7 +37,7 @@ fn reserialise<T: serde::Serialize + serde::de::DeserializeOwned>(text: &str) ->
 
 fn roundtrip(name: &str, text: &str) -> Result<String, String> {
     roundtrip_by_name!(name, text, [
-        Primitives, Measure, UserId, Email, Tags, Externals, Containers, Optionals, Strict, Keyed, Patch, Skips, Renamed,
+        Primitives, Measure, UserId, Email, Tags, Externals, Formats, WideInts, Containers, Optionals, Strict, Keyed, Patch, Skips, Renamed,
         CamelFields, PascalFields, SnakeFields, KebabFields, ScreamingFields,
         OddCamelFields, OddPascalFields, OddSnakeCapitals, OddSnakeUnderscores, OddKebabCapitals,
         OddKebabUnderscores, OddScreamingCapitals, OddScreamingUnderscores,

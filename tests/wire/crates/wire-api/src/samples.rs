@@ -24,6 +24,8 @@ pub fn all() -> Vec<(&'static str, Vec<String>)> {
         ("Email", texts(emails())),
         ("Tags", texts(vec![Tags(vec![]), Tags(vec!["a".into(), "".into(), "ü\"\\\n".into()])])),
         ("Externals", texts(externals())),
+        ("Formats", texts(formats())),
+        ("WideInts", texts(wide_ints())),
         ("Containers", texts(containers())),
         ("Optionals", texts(optionals())),
         ("Strict", texts(vec![Strict { a: 0, b: None }, Strict { a: 4_000_000_000, b: Some("x".into()) }])),
@@ -278,6 +280,66 @@ fn externals() -> Vec<Externals> {
             price: Decimal::new(-123456, 3),
             extra: json!("a string"),
             maybe_extra: Some(json!({"k": false})),
+        },
+    ]
+}
+
+fn wide_ints() -> Vec<WideInts> {
+    let safe = MAX_SAFE as u64;
+    vec![
+        // Within 2^53: a client with numbers reads these too.
+        WideInts {
+            long: -MAX_SAFE,
+            ulong: safe,
+            huge: 1,
+            uhuge: 2,
+            size: 3,
+            signed_size: -4,
+            ids: vec![0, safe],
+            by_id: BTreeMap::from([(u64::MAX, -MAX_SAFE)]),
+            maybe: None,
+        },
+        WideInts {
+            long: i64::MIN,
+            ulong: u64::MAX,
+            huge: i128::MIN,
+            uhuge: u128::MAX,
+            size: usize::MAX,
+            signed_size: isize::MIN,
+            ids: vec![safe + 1, safe + 2, u64::MAX],
+            by_id: BTreeMap::from([(0, i64::MAX), (u64::MAX, i64::MIN)]),
+            maybe: Some(u128::MAX),
+        },
+        WideInts {
+            long: i64::MAX,
+            ulong: 0,
+            huge: i128::MAX,
+            uhuge: 0,
+            size: 0,
+            signed_size: isize::MAX,
+            ids: vec![],
+            by_id: BTreeMap::new(),
+            maybe: Some(0),
+        },
+    ]
+}
+
+fn formats() -> Vec<Formats> {
+    let day = |text: &str| text.parse::<chrono::NaiveDate>().unwrap();
+    let local = |text: &str| text.parse::<chrono::NaiveDateTime>().unwrap();
+    let url = |text: &str| url::Url::parse(text).unwrap();
+    vec![
+        Formats {
+            day: day("2024-02-29"),
+            local: local("1970-01-01T00:00:00"),
+            link: url("https://example.com/"),
+            links: vec![],
+        },
+        Formats {
+            day: day("-0044-03-15"),
+            local: local("2024-12-31T23:59:59.123456789"),
+            link: url("https://user:pw@[::1]:8080/a%20b/c?q=1&r=%C3%BC#frag"),
+            links: vec![url("mailto:ada@example.com"), url("data:text/plain,hi"), url("file:///tmp/x")],
         },
     ]
 }

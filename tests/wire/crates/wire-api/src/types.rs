@@ -9,9 +9,10 @@
 
 use std::collections::{BTreeMap, BTreeSet, HashMap, HashSet, LinkedList, VecDeque};
 
-use chrono::{DateTime, Utc};
+use chrono::{DateTime, NaiveDate, NaiveDateTime, Utc};
 use rust_decimal::Decimal;
 use serde::{Deserialize, Serialize};
+use url::Url;
 use uuid::Uuid;
 use wire_macros::{Api, ApiError};
 
@@ -66,6 +67,32 @@ pub struct Externals {
     pub price: Decimal,
     pub extra: serde_json::Value,
     pub maybe_extra: Option<serde_json::Value>,
+}
+
+/// Integers wider than a JavaScript number holds, at their extremes: the
+/// client generated with `wide-integers = "bigint"` reads and writes every
+/// digit of them; the one generated without refuses those beyond 2^53
+/// rather than rounding them.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct WideInts {
+    pub long: i64,
+    pub ulong: u64,
+    pub huge: i128,
+    pub uhuge: u128,
+    pub size: usize,
+    pub signed_size: isize,
+    pub ids: Vec<u64>,
+    pub by_id: BTreeMap<u64, i64>,
+    pub maybe: Option<u128>,
+}
+
+/// The other outside types serde writes as text, each checked for its form.
+#[derive(Clone, Debug, PartialEq, Serialize, Deserialize, Api)]
+pub struct Formats {
+    pub day: NaiveDate,
+    pub local: NaiveDateTime,
+    pub link: Url,
+    pub links: Vec<Url>,
 }
 
 /// Lists, boxes, maps and nested options.
