@@ -165,9 +165,35 @@ std::vector<std::string> dependency_paths(const toml::table& manifest) {
   return paths;
 }
 
+/// The features a dependency table's entry for `rust_decimal` enables (the
+/// entry may rename it with `package`), with `inherited` where it says
+/// `workspace = true`.
+std::vector<std::string> decimal_features(const toml::table* dependencies, const std::vector<std::string>& inherited) {
+  std::vector<std::string> features;
+  if (dependencies == nullptr) return features;
+  for (const auto& [name, entry] : *dependencies) {
+    const toml::table* detailed = entry.as_table();
+    const auto* renamed = detailed != nullptr ? (*detailed)["package"].as_string() : nullptr;
+    if ((renamed != nullptr ? renamed->get() : std::string(name.str())) != "rust_decimal") continue;
+    if (detailed == nullptr) continue;
+    if (const toml::array* listed = (*detailed)["features"].as_array()) {
+      for (const toml::node& feature : *listed) {
+        if (const auto* text = feature.as_string()) features.push_back(text->get());
+      }
+    }
+    if (const auto* workspace = (*detailed)["workspace"].as_boolean(); workspace != nullptr && workspace->get()) {
+      features.insert(features.end(), inherited.begin(), inherited.end());
+    }
+  }
+  std::sort(features.begin(), features.end());
+  features.erase(std::unique(features.begin(), features.end()), features.end());
+  return features;
+}
+
 // Step 6 for one directory: its package, or nothing (with a diagnostic unless
 // the manifest is virtual).
 std::optional<Member> read_member(const fs::path& dir, const model::FileProvider& provider,
+                                  const std::vector<std::string>& inherited_decimal_features,
                                   std::vector<model::Diagnostic>& diagnostics) {
   fs::path manifest_path = dir / kManifestName;
   model::SharedText text = provider.read(manifest_path);
@@ -202,6 +228,8 @@ std::optional<Member> read_member(const fs::path& dir, const model::FileProvider
   member.package.dir = dir;
   member.package.root = std::move(*root);
   member.dependency_paths = dependency_paths(*manifest);
+  member.package.decimal_features =
+      decimal_features((*manifest)["dependencies"].as_table(), inherited_decimal_features);
   return member;
 }
 
@@ -301,9 +329,12 @@ base::Result<Workspace, model::Diagnostic> discover(const fs::path& root, const 
   if (manifest->contains("package")) dirs.push_back(root);
   sort_unique(dirs);
 
+  // What a member inherits with `rust_decimal = { workspace = true }`.
+  const std::vector<std::string> inherited =
+      decimal_features((*manifest)["workspace"]["dependencies"].as_table(), {});
   std::map<std::string, Member> members;
   for (const fs::path& dir : dirs) {
-    if (auto member = read_member(dir, provider, workspace.diagnostics)) {
+    if (auto member = read_member(dir, provider, inherited, workspace.diagnostics)) {
       std::string name = member->package.name;
       members.insert_or_assign(std::move(name), std::move(*member));
     }

@@ -24,6 +24,10 @@ struct Package {
   std::filesystem::path dir;
   std::filesystem::path root;              ///< the crate root file (lib.path, src/lib.rs or src/main.rs)
   std::vector<std::string> dependencies;   ///< workspace packages named as path dependencies; sorted, unique
+  /// The features its `[dependencies]` enable on `rust_decimal` (under any
+  /// name), those of `[workspace.dependencies]` included where it inherits
+  /// them; sorted, unique. They decide how serde writes a `Decimal`.
+  std::vector<std::string> decimal_features;
 
   bool operator==(const Package&) const = default;
 };

@@ -112,6 +112,7 @@ std::string_view external_type_name(ExternalType e) {
     case ExternalType::NaiveDate: return "NaiveDate";
     case ExternalType::NaiveDateTime: return "NaiveDateTime";
     case ExternalType::Url: return "Url";
+    case ExternalType::DecimalNumber: return "DecimalNumber";
   }
   return "";
 }

@@ -81,13 +81,14 @@ std::string_view primitive_name(Primitive p);
 /// String); nothing for every other identifier, "char" included.
 std::optional<Primitive> primitive_from_rust_name(std::string_view ident);
 
-/// The outside types serde writes as strings (and serde_json's any value).
-/// New ones go at the end: contract.json names them, not their order.
-enum class ExternalType { Uuid, DateTimeUtc, Decimal, JsonValue, NaiveDate, NaiveDateTime, Url };
-inline constexpr std::array kExternalTypes = {ExternalType::Uuid,      ExternalType::DateTimeUtc,
-                                              ExternalType::Decimal,   ExternalType::JsonValue,
-                                              ExternalType::NaiveDate, ExternalType::NaiveDateTime,
-                                              ExternalType::Url};
+/// The outside types serde writes as strings, serde_json's any value, and
+/// a `Decimal` that the build's features make a JSON number. New ones go at
+/// the end: contract.json names them, not their order.
+enum class ExternalType { Uuid, DateTimeUtc, Decimal, JsonValue, NaiveDate, NaiveDateTime, Url, DecimalNumber };
+inline constexpr std::array kExternalTypes = {ExternalType::Uuid,          ExternalType::DateTimeUtc,
+                                              ExternalType::Decimal,       ExternalType::JsonValue,
+                                              ExternalType::NaiveDate,     ExternalType::NaiveDateTime,
+                                              ExternalType::Url,           ExternalType::DecimalNumber};
 std::string_view external_type_name(ExternalType e);
 
 enum class Optionality { Required, Optional, Nullable, OptionalNullable };

@@ -219,6 +219,27 @@ TEST(Discover, OnlyPathDependenciesOnMembersCount) {
   fs::remove_all(ws.root().parent_path() / ("far-" + ws.root().filename().string()), ec);
 }
 
+TEST(Discover, DecimalFeaturesOfEachPackageWithWhatItInherits) {
+  TempWorkspace ws;
+  ws.write("Cargo.toml",
+           "[workspace]\nmembers = [\"crates/*\"]\n"
+           "[workspace.dependencies]\nrust_decimal = { version = \"1\", features = [\"serde-float\"] }\n");
+  ws.crate("crates/inherits", "inherits",
+           "[dependencies]\nrust_decimal = { workspace = true, features = [\"std\", \"serde-float\"] }\n");
+  ws.crate("crates/renamed", "renamed",
+           "[dependencies]\ndecimal = { package = \"rust_decimal\", version = \"1\", "
+           "features = [\"serde-arbitrary-precision\"] }\n");
+  // Not inherited without `workspace = true`; dev-dependencies are not the server's build.
+  ws.crate("crates/plain", "plain",
+           "[dependencies]\nrust_decimal = \"1\"\n[dev-dependencies]\nrust_decimal = { version = \"1\", "
+           "features = [\"serde-float\"] }\n");
+  Workspace workspace = discover_ok(ws.root());
+  ASSERT_THAT(names(workspace.packages), ElementsAre("inherits", "plain", "renamed"));
+  EXPECT_THAT(workspace.packages[0].decimal_features, ElementsAre("serde-float", "std"));
+  EXPECT_THAT(workspace.packages[1].decimal_features, IsEmpty());
+  EXPECT_THAT(workspace.packages[2].decimal_features, ElementsAre("serde-arbitrary-precision"));
+}
+
 TEST(Discover, MutualDependenciesAreReachableFromEither) {
   model::MemoryFileProvider files;
   files.insert("ws/Cargo.toml", "[workspace]\nmembers = [\"a\", \"b\", \"c\", \"d\"]\n");

@@ -216,6 +216,7 @@ std::optional<Text> text_kind(const TypeExpr& e) {
       case ExternalType::Url:
         return Text::Url;
       case ExternalType::JsonValue:
+      case ExternalType::DecimalNumber:
         return std::nullopt;
     }
   }
@@ -276,6 +277,8 @@ std::string describe(const TypeExpr& e) {
           return "NaiveDateTime";
         case ExternalType::Url:
           return "Url";
+        case ExternalType::DecimalNumber:
+          return "Decimal";
       }
       return "?";
     }
@@ -494,7 +497,12 @@ class Differ {
     TypeExpr current = e;
     for (int depth = 0;; ++depth) {
       auto* named = std::get_if<TypeExpr::Named>(&current.value);
-      if (named == nullptr) return Unwrapped{std::move(current), nullptr};
+      if (named == nullptr) {
+        // A `Decimal` written as a number is an f64 on the wire.
+        auto* external = std::get_if<ExternalType>(&current.value);
+        if (external != nullptr && *external == ExternalType::DecimalNumber) current = TypeExpr::primitive(Primitive::F64);
+        return Unwrapped{std::move(current), nullptr};
+      }
       const TypeDecl* decl = index.type(named->id);
       auto* newtype = decl != nullptr ? std::get_if<TypeShape::Newtype>(&decl->shape.value) : nullptr;
       if (newtype == nullptr || depth == 64) return Unwrapped{std::move(current), decl};

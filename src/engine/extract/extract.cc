@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/extract/enum_payloads.h"
+#include "engine/extract/decimal_form.h"
 #include "engine/extract/flatten.h"
 #include "engine/extract/map_keys.h"
 #include "engine/extract/lower_endpoints.h"
@@ -195,7 +196,8 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   std::vector<Diagnostic> diagnostics;
   ModuleMap map(parsed);
   std::vector<std::string> crates;
-  for (const Package& reachable : workspace.reachable_packages(package->name)) {
+  const std::vector<Package> reachable_packages = workspace.reachable_packages(package->name);
+  for (const Package& reachable : reachable_packages) {
     map.walk_package(workspace.root, reachable, provider, diagnostics);
     crates.push_back(reachable.crate_name);
   }
@@ -227,6 +229,8 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
       [&] { routers = analyze_routers(routing); });
   lowering.absorb(std::move(routing));
   merge_flattened(lowering.types, lowering.errors, lowering.flattened_fields, lowering.diagnostics);
+  apply_decimal_form(decimal_form(reachable_packages), lowering.types, lowering.errors, endpoints,
+                     lowering.diagnostics);
   apply_mounts(routers, endpoints, lowering.diagnostics);
 
   stable_sort_records(endpoints, [](const model::Endpoint& a, const model::Endpoint& b) {

@@ -62,7 +62,8 @@ std::string TsLowering::ts_type(const model::TypeExpr& ty, EndpointImports& impo
                           return big_integers_ && model::is_wide_int(p) ? "bigint" : "number";
                         },
                         [](model::ExternalType e) -> std::string {
-                          return e == model::ExternalType::JsonValue ? "unknown" : "string";
+                          if (e == model::ExternalType::JsonValue) return "unknown";
+                          return e == model::ExternalType::DecimalNumber ? "number" : "string";
                         },
                         [&](const model::TypeExpr::Named& named) -> std::string {
                           imports.schemas.insert(named.name);
@@ -173,6 +174,8 @@ Expr TsLowering::text_schema(model::ExternalType e) const {
       break;
     case model::ExternalType::JsonValue:
       return Expr::raw(schema_member("Unknown"));
+    case model::ExternalType::DecimalNumber:
+      return Expr::raw(schema_member("Number"));
   }
   return Expr::raw(fmt::format("{}.check({}(/{}/))", schema_member("String"), schema_member("isPattern"), regex));
 }

@@ -93,7 +93,8 @@ class TsLowering {
   bool types_need_big_integer() const;
   bool errors_need_big_integer() const;
   /// The schema of an outside type: for those serde writes as text, a
-  /// string in a spelling the type's crate parses.
+  /// string in a spelling the type's crate parses; a number for a
+  /// `Decimal` written as one.
   Expr text_schema(model::ExternalType e) const;
   /// The schema of a map key as serde_json writes it: always a string.
   Expr key_schema(const model::TypeExpr& key) const;

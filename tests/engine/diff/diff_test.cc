@@ -60,7 +60,7 @@ model::Contract extract_source(const std::string& source) {
   provider.insert("ws/app/src/lib.rs", source);
   Workspace workspace;
   workspace.root = "ws";
-  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}});
+  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}, {}});
   auto result = extract::extract(workspace, "app", "@t/app", provider);
   EXPECT_TRUE(result);
   for (const auto& d : result->diagnostics) {

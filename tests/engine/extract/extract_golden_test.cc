@@ -187,7 +187,7 @@ TEST(Extract, UnknownPackageIsTheOnlyFailure) {
   model::MemoryFileProvider files;
   Workspace workspace;
   workspace.root = "ws";
-  workspace.packages.push_back(Package{"api", "api", "ws/api-dir", "ws/api-dir/src/lib.rs", {}});
+  workspace.packages.push_back(Package{"api", "api", "ws/api-dir", "ws/api-dir/src/lib.rs", {}, {}});
   auto missing = extract(workspace, "api-dir", "@x/api", files);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "error[unknown-package]: package `api-dir` is not a member of this workspace");

@@ -18,13 +18,15 @@ struct Outcome {
   std::vector<std::string> type_names;
 };
 
-// Extracts crate `app` made of `files` (paths relative to its directory).
-Outcome run(const std::vector<std::pair<std::string, std::string>>& files) {
+// Extracts crate `app` made of `files` (paths relative to its directory),
+// whose manifest enables `decimal_features` on rust_decimal.
+Outcome run(const std::vector<std::pair<std::string, std::string>>& files,
+            std::vector<std::string> decimal_features = {}) {
   model::MemoryFileProvider provider;
   for (const auto& [path, text] : files) provider.insert("ws/app/" + path, text);
   Workspace workspace;
   workspace.root = "ws";
-  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}});
+  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}, std::move(decimal_features)});
   auto result = extract(workspace, "app", "@t/app", provider);
   EXPECT_TRUE(result);
   Outcome out{std::move(result).value(), {}, {}};
@@ -72,6 +74,37 @@ TEST(Extract, FlattenedFieldsTakeThePlaceOfTheirField) {
   EXPECT_EQ(shape.rest, model::TypeExpr::external(model::ExternalType::JsonValue));
   const auto& event = std::get<model::TypeShape::Enum>(r.extraction.contract.types.at(0).shape.value);
   EXPECT_EQ(event.variants.at(0).fields.at(0).wire_name, "createdAt");
+}
+
+TEST(Extract, DecimalsAreWhatTheBuildsFeaturesMakeOfThem) {
+  struct Case {
+    std::vector<std::string> features;
+    model::ExternalType expected;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {{}, model::ExternalType::Decimal, {}},
+      {{"serde-arbitrary-precision", "serde-str"}, model::ExternalType::Decimal, {}},
+      {{"serde-float"}, model::ExternalType::DecimalNumber, {}},
+      {{"serde-arbitrary-precision", "serde-float"}, model::ExternalType::DecimalNumber, {"imprecise-decimal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.features));
+    Outcome r = run({{"src/lib.rs",
+                      std::string(kRouter) +
+                          "use rust_decimal::Decimal;\n"
+                          "#[derive(Api)] pub struct Price { pub amount: Option<Vec<Decimal>>, pub by: "
+                          "HashMap<String, Decimal> }\n"
+                          "#[derive(Api)] pub struct Q { pub at_least: Decimal }\n"
+                          "#[api(get, \"/x\")] pub async fn get(q: Query<Q>) -> Json<Price> { todo!() }\n"}},
+                    c.features);
+    EXPECT_EQ(r.codes, c.codes);
+    const model::TypeExpr decimal = model::TypeExpr::external(c.expected);
+    const auto& price = std::get<model::TypeShape::Struct>(r.extraction.contract.types.at(0).shape.value);
+    EXPECT_EQ(price.fields.at(0).ty, model::TypeExpr::list(decimal));  // the option is the field's nullability
+    EXPECT_EQ(price.fields.at(1).ty, model::TypeExpr::map(model::TypeExpr::primitive(model::Primitive::String), decimal));
+    EXPECT_EQ(r.extraction.contract.endpoints.at(0).request.query_params.at(0).ty, decimal);
+  }
 }
 
 TEST(Extract, FlattenRefusesWhatSerdeCannotReadBackOrAClientCannotTellApart) {

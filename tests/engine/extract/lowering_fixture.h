@@ -63,7 +63,7 @@ class MemoryCrates {
  public:
   void add_crate(const std::string& crate, const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [path, text] : files) provider_.insert(crate + "/" + path, text);
-    packages_.push_back(Package{crate, crate, crate, crate + "/src/lib.rs", {}});
+    packages_.push_back(Package{crate, crate, crate, crate + "/src/lib.rs", {}, {}});
     crates_.push_back(crate);
   }
 

@@ -22,7 +22,7 @@ struct Walk {
 Walk walk(const std::vector<std::pair<std::string, std::string>>& files, std::string root_file = "src/lib.rs") {
   model::MemoryFileProvider provider;
   for (const auto& [path, text] : files) provider.insert(path, text);
-  Package package{"app", "app", "", root_file, {}};
+  Package package{"app", "app", "", root_file, {}, {}};
   Walk result;
   result.map.walk_package("", package, provider, result.diagnostics);
   return result;
@@ -197,7 +197,7 @@ TEST(ModuleMap, ModPointingAtADirectoryIsMissing) {
   model::MemoryFileProvider provider;
   provider.insert("src/lib.rs", "#[path = \"dir\"] mod d;");
   provider.insert("src/dir/inner.rs", "");
-  Package package{"app", "app", "", "src/lib.rs", {}};
+  Package package{"app", "app", "", "src/lib.rs", {}, {}};
   ModuleMap map;
   std::vector<model::Diagnostic> diagnostics;
   map.walk_package("", package, provider, diagnostics);
@@ -208,7 +208,7 @@ TEST(ModuleMap, ModPointingAtADirectoryIsMissing) {
 TEST(ModuleMap, EachCrateIsWalkedOncePerMap) {
   model::MemoryFileProvider provider;
   provider.insert("src/lib.rs", "struct A;");
-  Package package{"my-app", "my_app", "", "src/lib.rs", {}};
+  Package package{"my-app", "my_app", "", "src/lib.rs", {}, {}};
   ModuleMap map;
   std::vector<model::Diagnostic> diagnostics;
   map.walk_package("", package, provider, diagnostics);

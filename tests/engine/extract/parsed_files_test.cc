@@ -22,7 +22,7 @@ std::string source_returning(const std::string& type) {
 Workspace one_package() {
   Workspace workspace;
   workspace.root = "ws";
-  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}});
+  workspace.packages.push_back(Package{"app", "app", "ws/app", "ws/app/src/lib.rs", {}, {}});
   return workspace;
 }
 

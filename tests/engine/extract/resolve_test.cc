@@ -12,7 +12,7 @@ class ResolverTest : public ::testing::Test {
  protected:
   void add_crate(const std::string& crate, const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [path, text] : files) provider_.insert(crate + "/" + path, text);
-    packages_.push_back(Package{crate, crate, crate, crate + "/src/lib.rs", {}});
+    packages_.push_back(Package{crate, crate, crate, crate + "/src/lib.rs", {}, {}});
   }
   Resolver resolver(std::vector<std::string> crates) {
     for (const Package& package : packages_) map_.walk_package("", package, provider_, diagnostics_);

@@ -84,6 +84,7 @@ TEST(TypeTranslation, TsTypeAndSchemaForEveryShape) {
   cases.push_back({TypeExpr::external(model::ExternalType::NaiveDate), "string", pattern("^" + date + R"(\s*$)")});
   cases.push_back({TypeExpr::external(model::ExternalType::Decimal), "string",
                    pattern(R"(^[+-]?(?=[._]*[0-9])[0-9_]*(?:\.[0-9_]*)?(?:[eE][+-]?[0-9]+)?$)")});
+  cases.push_back({TypeExpr::external(model::ExternalType::DecimalNumber), "number", "Schema.Number"});
   cases.push_back({TypeExpr::external(model::ExternalType::Url), "string",
                    pattern(R"(^[\x00-\x20]*[A-Za-z][A-Za-z0-9+.\-\t\n\r]*:)")});
   cases.push_back({named("type", "User"), "User", "User"});
