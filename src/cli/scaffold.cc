@@ -46,10 +46,19 @@ edition = "2021"
 axum = "0.8"
 serde = { version = "1", features = ["derive"] }
 tokio = { version = "1", features = ["macros", "net", "rt-multi-thread"] }
+tower-http = { version = "0.7", features = ["limit", "timeout"] }
 vantrel = "{VERSION}"
 )";
 
-constexpr std::string_view kServerMainRs = R"(use serde::{Deserialize, Serialize};
+constexpr std::string_view kServerMainRs = R"(use std::collections::BTreeMap;
+use std::sync::{Arc, Mutex, MutexGuard, PoisonError};
+use std::time::Duration;
+
+use axum::extract::State;
+use axum::http::StatusCode;
+use serde::{Deserialize, Serialize};
+use tower_http::limit::RequestBodyLimitLayer;
+use tower_http::timeout::TimeoutLayer;
 use vantrel::{api, api_router, Api, ApiError, ApiRouter, Body, Created, Json, Path};
 
 /// A user of the system.
@@ -73,38 +82,70 @@ pub enum UserError {
     UserNotFound { id: i32 },
 }
 
+/// What every handler can reach, handed to the routes in `main`. The users
+/// live in memory here; a real server keeps a database pool in its state.
+#[derive(Clone, Default)]
+pub struct AppState {
+    users: Arc<Mutex<BTreeMap<i32, User>>>,
+}
+
+impl AppState {
+    /// A panic elsewhere cannot leave the map half-changed (nothing that can
+    /// fail runs under the lock), so a poisoned lock is taken as it is.
+    fn users(&self) -> MutexGuard<'_, BTreeMap<i32, User>> {
+        self.users.lock().unwrap_or_else(PoisonError::into_inner)
+    }
+}
+
 /// Fetch one user by id.
 #[api(get, "/users/{id}")]
-pub async fn get_user(id: Path<i32>) -> Result<Json<User>, UserError> {
-    Ok(Json(User {
-        id: *id,
-        display_name: "Sample".to_owned(),
-    }))
+pub async fn get_user(State(state): State<AppState>, id: Path<i32>) -> Result<Json<User>, UserError> {
+    let user = state.users().get(&*id).cloned();
+    user.map(Json).ok_or(UserError::UserNotFound { id: *id })
 }
 
 /// Create a user.
 #[api(post, "/users")]
-pub async fn create_user(body: Body<CreateUser>) -> Result<Created<User>, UserError> {
-    Ok(Created(User {
-        id: 1,
-        display_name: body.display_name.clone(),
-    }))
+pub async fn create_user(State(state): State<AppState>, body: Body<CreateUser>) -> Result<Created<User>, UserError> {
+    let mut users = state.users();
+    // Memory runs out long before the ids do.
+    let id = users.keys().next_back().map_or(1, |last| last.saturating_add(1));
+    let user = User {
+        id,
+        display_name: body.into_inner().display_name,
+    };
+    users.insert(id, user.clone());
+    Ok(Created(user))
 }
 
 #[api_router]
-pub fn routes() -> ApiRouter {
+pub fn routes() -> ApiRouter<AppState> {
     ApiRouter::new().endpoint(get_user).endpoint(create_user)
 }
 
 #[tokio::main]
 async fn main() {
+    let state = AppState::default();
+    state.users().insert(
+        1,
+        User {
+            id: 1,
+            display_name: "Sample".to_owned(),
+        },
+    );
+    let app = routes()
+        // Bodies here are a few bytes of JSON; anything declared longer is
+        // refused with 413 before it is read.
+        .layer(RequestBodyLimitLayer::new(64 * 1024))
+        // A request that takes longer than this (a client that stalls) gets 408.
+        .layer(TimeoutLayer::with_status_code(StatusCode::REQUEST_TIMEOUT, Duration::from_secs(10)))
+        .with_state::<()>(state)
+        .into_router();
     let listener = tokio::net::TcpListener::bind("127.0.0.1:3000")
         .await
         .expect("bind");
     println!("listening on http://127.0.0.1:3000");
-    axum::serve(listener, routes().into_router())
-        .await
-        .expect("serve");
+    axum::serve(listener, app).await.expect("serve");
 }
 )";
 

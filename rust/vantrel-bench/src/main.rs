@@ -11,7 +11,7 @@
 //! server thread spends per request does not, so that ratio is the one to
 //! read. Every round is bounded in requests and in time.
 //!
-//! Usage: vantrel-bench [ROUNDS] [REQUESTS_PER_ROUND] [CONNECTIONS]
+//! Usage: `vantrel-bench [ROUNDS] [REQUESTS_PER_ROUND] [CONNECTIONS]`
 
 use std::net::SocketAddr;
 use std::sync::Arc;

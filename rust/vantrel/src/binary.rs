@@ -15,6 +15,19 @@ use crate::body::read_body;
 use crate::rejection::Rejection;
 
 /// Raw bytes in or out; dereferences to them.
+///
+/// ```
+/// use bytes::Bytes;
+/// use vantrel::{api, Binary};
+///
+/// /// Answers with the uploaded bytes reversed.
+/// #[api(post, "/reverse")]
+/// pub async fn reverse(upload: Binary<Bytes>) -> Binary<Bytes> {
+///     let mut bytes = upload.to_vec();
+///     bytes.reverse();
+///     Binary(Bytes::from(bytes))
+/// }
+/// ```
 #[derive(Debug, Clone, Default, PartialEq, Eq, Hash)]
 pub struct Binary<B = Bytes>(pub B);
 

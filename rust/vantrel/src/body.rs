@@ -17,6 +17,23 @@ use serde::de::DeserializeOwned;
 use crate::rejection::Rejection;
 
 /// The decoded JSON body of a request; dereferences to it.
+///
+/// ```
+/// use serde::Deserialize;
+/// use vantrel::{api, Api, Body, NoContent};
+///
+/// #[derive(Deserialize, Api)]
+/// pub struct Rename {
+///     pub name: String,
+/// }
+///
+/// /// Needs `content-type: application/json`; a body of another shape is 400.
+/// #[api(put, "/name")]
+/// pub async fn rename(body: Body<Rename>) -> NoContent {
+///     println!("renamed to {}", body.name);
+///     NoContent
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct Body<T>(pub T);
 

@@ -10,6 +10,25 @@ use crate::rejection::Rejection;
 
 /// An error enum whose variants carry HTTP statuses; implemented by
 /// `#[derive(ApiError)]`, which also implements `IntoResponse`.
+///
+/// ```
+/// use axum::http::StatusCode;
+/// use serde::{Deserialize, Serialize};
+/// use vantrel::ApiError;
+///
+/// #[derive(Serialize, Deserialize, ApiError)]
+/// #[serde(tag = "_tag")]
+/// pub enum LoginError {
+///     #[status(401)]
+///     WrongPassword,
+///     #[status(429)]
+///     TooManyAttempts { retry_after_seconds: u32 },
+/// }
+///
+/// assert_eq!(LoginError::WrongPassword.status(), StatusCode::UNAUTHORIZED);
+/// let slow_down = LoginError::TooManyAttempts { retry_after_seconds: 30 };
+/// assert_eq!(slow_down.status(), StatusCode::TOO_MANY_REQUESTS);
+/// ```
 pub trait ApiError {
     /// The status of this variant, from its `#[status(...)]`.
     fn status(&self) -> StatusCode;

@@ -17,6 +17,25 @@ use crate::path_value::PathValue;
 use crate::rejection::Rejection;
 
 /// A route parameter's value; dereferences to it.
+///
+/// The argument's name is the parameter's name:
+///
+/// ```
+/// use vantrel::{api, Json, Path};
+///
+/// /// One page of a chapter: `GET /books/7/chapters/intro` binds
+/// /// `book = 7` and `chapter = "intro"`.
+/// #[api(get, "/books/{book}/chapters/{chapter}")]
+/// pub async fn chapter(chapter: Path<String>, book: Path<u32>) -> Json<String> {
+///     Json(format!("{} of book {}", chapter.as_str(), *book))
+/// }
+///
+/// /// A catch-all takes the rest of the path, slashes included.
+/// #[api(get, "/files/{*rest}")]
+/// pub async fn file(rest: Path<String>) -> Json<String> {
+///     Json(rest.into_inner())
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct Path<T>(pub T);
 

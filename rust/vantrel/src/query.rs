@@ -15,6 +15,25 @@ use serde::de::DeserializeOwned;
 use crate::rejection::Rejection;
 
 /// The query struct of a request; dereferences to it.
+///
+/// ```
+/// use serde::Deserialize;
+/// use vantrel::{api, Api, Json, Query};
+///
+/// /// `?tag=a&tag=b&limit=5`; both keys may be left out.
+/// #[derive(Deserialize, Api)]
+/// pub struct Filter {
+///     #[serde(default)]
+///     pub tag: Vec<String>,
+///     pub limit: Option<u32>,
+/// }
+///
+/// #[api(get, "/notes")]
+/// pub async fn list_notes(filter: Query<Filter>) -> Json<Vec<String>> {
+///     let limit = filter.limit.unwrap_or(10) as usize;
+///     Json(filter.tag.iter().take(limit).cloned().collect())
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct Query<T>(pub T);
 

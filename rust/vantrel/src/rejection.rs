@@ -8,6 +8,29 @@ use axum::http::{header, HeaderValue, StatusCode};
 use axum::response::{IntoResponse, Response};
 
 /// Why a request could not be turned into a handler's arguments.
+///
+/// ```
+/// # #[tokio::main(flavor = "current_thread")]
+/// # async fn main() {
+/// use axum::http::{Request, StatusCode};
+/// use http_body_util::BodyExt;
+/// use tower::ServiceExt;
+/// use vantrel::{api, ApiRouter, Json, Path};
+///
+/// #[api(get, "/squares/{n}")]
+/// async fn square(n: Path<u32>) -> Json<u64> {
+///     Json(u64::from(*n) * u64::from(*n))
+/// }
+///
+/// let app = ApiRouter::new().endpoint(square).into_router();
+/// let request = Request::get("/squares/two").body(axum::body::Body::empty()).unwrap();
+/// let response = app.oneshot(request).await.unwrap();
+/// assert_eq!(response.status(), StatusCode::BAD_REQUEST);
+/// let body = response.into_body().collect().await.unwrap().to_bytes();
+/// let body: serde_json::Value = serde_json::from_slice(&body).unwrap();
+/// assert_eq!(body["error"], "invalid-path");
+/// # }
+/// ```
 #[derive(Debug, Clone, PartialEq, Eq)]
 pub struct Rejection {
     status: StatusCode,

@@ -8,14 +8,54 @@ use serde::Serialize;
 use crate::rejection::Rejection;
 
 /// A 200 response whose body is the value's JSON.
+///
+/// ```
+/// use serde::Serialize;
+/// use vantrel::{api, Api, Json};
+///
+/// #[derive(Serialize, Api)]
+/// pub struct Status {
+///     pub ready: bool,
+/// }
+///
+/// #[api(get, "/status")]
+/// pub async fn status() -> Json<Status> {
+///     Json(Status { ready: true })
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct Json<T>(pub T);
 
 /// A 201 response whose body is the created value's JSON.
+///
+/// ```
+/// use serde::{Deserialize, Serialize};
+/// use vantrel::{api, Api, Body, Created};
+///
+/// #[derive(Serialize, Deserialize, Api)]
+/// pub struct Tag {
+///     pub name: String,
+/// }
+///
+/// #[api(post, "/tags")]
+/// pub async fn create_tag(tag: Body<Tag>) -> Created<Tag> {
+///     Created(tag.into_inner())
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct Created<T>(pub T);
 
 /// A 204 response without a body.
+///
+/// ```
+/// use vantrel::{api, NoContent, Path};
+///
+/// #[api(delete, "/tags/{name}")]
+/// pub async fn delete_tag(name: Path<String>) -> NoContent {
+///     let _ = name;
+///     NoContent
+/// }
+/// ```
 #[derive(Debug, Clone, Copy, Default, PartialEq, Eq, Hash)]
 pub struct NoContent;
 

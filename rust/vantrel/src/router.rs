@@ -19,6 +19,18 @@ pub const BODY_LIMIT: usize = 8 * 1024 * 1024;
 /// function's name into a value of a type implementing this for every state
 /// `S` its extractors accept (any state when it takes none, such as
 /// `State<T>` or `Extension<T>`).
+///
+/// ```
+/// use vantrel::{api, Endpoint, NoContent};
+///
+/// #[api(post, "/jobs/{id}/cancel")]
+/// pub async fn cancel_job(id: vantrel::Path<u64>) -> NoContent {
+///     let _ = id;
+///     NoContent
+/// }
+///
+/// assert_eq!(Endpoint::<()>::route(&cancel_job), "/jobs/{id}/cancel");
+/// ```
 pub trait Endpoint<S = ()> {
     /// The route as written in `#[api]`, such as "/users/{id}".
     fn route(&self) -> &'static str;
@@ -33,6 +45,54 @@ pub trait Endpoint<S = ()> {
 /// reads only the endpoints, `nest` and `merge` of a router, so
 /// `with_state`, `layer` and `route_layer` change nothing in the generated
 /// client.
+///
+/// ```
+/// use std::time::Duration;
+///
+/// use axum::extract::State;
+/// use axum::http::HeaderMap;
+/// use vantrel::{api, api_router, ApiRouter, Json};
+///
+/// #[derive(Clone)]
+/// pub struct Config {
+///     pub motd: &'static str,
+/// }
+///
+/// /// The message of the day; the request's headers are the server's business.
+/// #[api(get, "/motd")]
+/// pub async fn motd(State(config): State<Config>, headers: HeaderMap) -> Json<String> {
+///     let _ = headers.get("x-request-id");
+///     Json(config.motd.to_owned())
+/// }
+///
+/// #[api(get, "/health")]
+/// pub async fn health() -> Json<bool> {
+///     Json(true)
+/// }
+///
+/// #[api_router]
+/// pub fn v1() -> ApiRouter<Config> {
+///     ApiRouter::new().endpoint(motd)
+/// }
+///
+/// #[api_router]
+/// pub fn app() -> ApiRouter<Config> {
+///     ApiRouter::new()
+///         .endpoint(health)
+///         .nest("/api/v1", v1())
+///         .layer(axum::middleware::from_fn(|request, next: axum::middleware::Next| async move {
+///             // Every request gets at most ten seconds.
+///             match tokio::time::timeout(Duration::from_secs(10), next.run(request)).await {
+///                 Ok(response) => response,
+///                 Err(_) => axum::http::StatusCode::REQUEST_TIMEOUT.into_response(),
+///             }
+///         }))
+/// }
+///
+/// # use axum::response::IntoResponse;
+/// let router: axum::Router = app().with_state(Config { motd: "hello" }).into_router();
+/// # drop(router);
+/// ```
 #[derive(Debug)]
 #[must_use]
 pub struct ApiRouter<S = ()> {

@@ -14,6 +14,17 @@ use futures_util::{Stream, StreamExt};
 use serde::Serialize;
 
 /// An event stream whose items are `T`s, produced by the stream `S`.
+///
+/// ```
+/// use futures_util::stream::{self, BoxStream, StreamExt};
+/// use vantrel::{api, Sse};
+///
+/// /// Counts to three, one event each, and ends.
+/// #[api(sse, "/count")]
+/// pub async fn count() -> Sse<u32, BoxStream<'static, u32>> {
+///     Sse::new(stream::iter(1..=3).boxed())
+/// }
+/// ```
 pub struct Sse<T, S> {
     stream: S,
     item: PhantomData<fn() -> T>,

@@ -5,6 +5,8 @@ use serde::{Deserialize, Serialize};
 use uuid::Uuid;
 use vantrel::ApiError;
 
+use crate::db::StorageError;
+
 /// Why a catalogue or order request failed.
 ///
 /// Every variant is a JSON object tagged by `_tag`; the generated client turns
@@ -28,6 +30,10 @@ pub enum ShopError {
         requested: u32,
         available: u32,
     },
+    /// The shop's storage failed; the request changed nothing and may be
+    /// tried again.
+    #[status(500)]
+    StorageFailed,
 }
 
 impl ShopError {
@@ -43,5 +49,20 @@ impl ShopError {
             field: field.to_owned(),
             message: message.into(),
         }
+    }
+}
+
+/// The failure goes to the server's log; the client learns only that the
+/// storage failed, not how.
+impl From<StorageError> for ShopError {
+    fn from(e: StorageError) -> Self {
+        eprintln!("storage failure: {e}");
+        Self::StorageFailed
+    }
+}
+
+impl From<rusqlite::Error> for ShopError {
+    fn from(e: rusqlite::Error) -> Self {
+        StorageError::from(e).into()
     }
 }

@@ -1,10 +1,10 @@
 //! Liveness endpoint for load balancers and the storefront's start-up check.
 
-use std::sync::OnceLock;
-use std::time::Instant;
-
+use axum::extract::State;
 use serde::Serialize;
 use vantrel::{api, Api, Json};
+
+use crate::state::AppState;
 
 /// The server's version and how long it has been running.
 #[derive(Debug, Serialize, Api)]
@@ -16,15 +16,9 @@ pub struct Health {
 
 /// Reports that the server is up.
 #[api(get, "/health")]
-pub async fn health() -> Json<Health> {
+pub async fn health(State(state): State<AppState>) -> Json<Health> {
     Json(Health {
         version: env!("CARGO_PKG_VERSION").to_owned(),
-        uptime_seconds: started_at().elapsed().as_secs().try_into().unwrap_or(u32::MAX),
+        uptime_seconds: state.started_at.elapsed().as_secs().try_into().unwrap_or(u32::MAX),
     })
-}
-
-/// The moment the server started; `main` touches it before serving.
-pub fn started_at() -> Instant {
-    static STARTED: OnceLock<Instant> = OnceLock::new();
-    *STARTED.get_or_init(Instant::now)
 }

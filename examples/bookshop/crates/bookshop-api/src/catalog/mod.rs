@@ -6,9 +6,11 @@ pub mod covers;
 
 use vantrel::{api_router, ApiRouter};
 
+use crate::state::AppState;
+
 /// Every catalogue route; mounted under the API version prefix by `crate::api_v1`.
 #[api_router]
-pub fn router() -> ApiRouter {
+pub fn router() -> ApiRouter<AppState> {
     ApiRouter::new()
         .merge(books::router())
         .merge(covers::router())
