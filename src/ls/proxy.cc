@@ -34,15 +34,11 @@ const json& params_of(const json& message) {
   return found != message.end() ? *found : kNull;
 }
 
-/// The answer to the handshake in degraded mode.
+/// The answer to the handshake in degraded mode: the method table's
+/// capabilities.
 json degraded_initialize_result(bool utf16) {
-  return {{"capabilities",
-           {{"positionEncoding", utf16 ? "utf-16" : "utf-8"},
-            {"textDocumentSync", 1},
-            {"hoverProvider", true},
-            {"definitionProvider", true},
-            {"referencesProvider", true},
-            {"renameProvider", {{"prepareProvider", true}}}}},
+  json capabilities = {{"positionEncoding", utf16 ? "utf-16" : "utf-8"}, {"textDocumentSync", 1}};
+  return {{"capabilities", with_method_capabilities(std::move(capabilities))},
           {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
 }
 
@@ -70,23 +66,10 @@ json watcher_registration(bool with_child) {
                {"registerOptions", {{"watchers", watchers}}}}}}}}};
 }
 
-/// Whether a degraded answer to `method` comes from the analysis.
-bool reads_analysis(const std::string& method) {
-  return method == "textDocument/hover" || method == "textDocument/definition" ||
-         method == "textDocument/references" || method == "textDocument/rename" ||
-         method == "textDocument/prepareRename";
-}
-
-/// Whether rust-analyzer's answer to `method` gets the tool's part added.
-bool extends_answer(const std::string& method) {
-  return method == "textDocument/hover" || method == "textDocument/rename" || method == "textDocument/references" ||
-         method == "textDocument/definition";
-}
-
-/// Whether the tool's own places stand in for rust-analyzer's error answer
-/// to `method` (it knows no TypeScript file).
-bool replaces_error(const std::string& method) {
-  return method == "textDocument/definition" || method == "textDocument/references";
+/// Whether rust-analyzer's answer `message` to `method` gets the server's
+/// part added.
+bool extends_answer(const Method* method, const json& message) {
+  return method != nullptr && method->extend != nullptr && (!message.contains("error") || method->extends_errors);
 }
 
 /// The end of a stream that lost its framing: the reason goes to standard
@@ -233,7 +216,11 @@ base::Result<int, std::string> run(Transport& editor, Inbox& inbox, const Server
   json result;
   if (ra) {
     result = ra->init_result();
-    if (result.is_object()) result["serverInfo"] = {{"name", kServerName}, {"version", kServerVersion}};
+    if (result.is_object()) {
+      result["serverInfo"] = {{"name", kServerName}, {"version", kServerVersion}};
+      result["capabilities"] =
+          with_method_capabilities(result.value("capabilities", json::object()), /*standing_alone=*/true);
+    }
     const json::json_pointer encoding("/capabilities/positionEncoding");
     utf16 = !(result.is_object() && result.contains(encoding) && result.at(encoding) == "utf-8");
   } else {
@@ -503,7 +490,8 @@ void Proxy::on_editor_request(const json& message) {
       editor_.send(response(id, answer["result"]));
     }
   };
-  if (!reads_analysis(method)) {
+  // Only the table's methods read the analysis; the rest are refused at once.
+  if (find_method(method) == nullptr) {
     answer();
     return;
   }
@@ -559,45 +547,11 @@ void Proxy::answer_parked(bool all) {
 }
 
 json Proxy::answer_degraded(const std::string& method, const json& params) {
-  auto invalid = [](const std::string& why) {
-    return json{{"error", {{"code", -32602}, {"message", "invalid params: " + why}}}};
-  };
-  auto result = [](json value) { return json{{"result", std::move(value)}}; };
-  if (method == "textDocument/hover") {
-    auto p = parse_params<TextDocumentPositionParams>(params);
-    if (!p) return invalid(p.error());
-    auto hover = hover::handle(state_, *p);
-    return result(hover ? json(*hover) : json(nullptr));
-  }
-  if (method == "textDocument/definition") {
-    auto p = parse_params<TextDocumentPositionParams>(params);
-    if (!p) return invalid(p.error());
-    definition::Answer answer = definition::handle(state_, *p);
-    if (answer.locations.empty()) return result(nullptr);
-    return result(answer.list ? json(answer.locations) : json(answer.locations.front()));
-  }
-  if (method == "textDocument/references") {
-    auto p = parse_params<ReferenceParams>(params);
-    if (!p) return invalid(p.error());
-    auto locations = references::handle(state_, hub_.get(), *p);
-    return result(locations ? json(*locations) : json(nullptr));
-  }
-  if (method == "textDocument/rename") {
-    auto p = parse_params<RenameParams>(params);
-    if (!p) return invalid(p.error());
-    auto edit = rename::handle(state_, hub_.get(), *p);
-    if (!edit) return json{{"error", {{"code", -32602}, {"message", edit.error()}}}};
-    return result(edit.value() ? json(*edit.value()) : json(nullptr));
-  }
-  if (method == "textDocument/prepareRename") {
-    auto p = parse_params<TextDocumentPositionParams>(params);
-    if (!p) return invalid(p.error());
-    auto where = rename::prepare(state_, *p);
-    // The request was sound; the server cannot carry it out (RequestFailed).
-    if (!where) return json{{"error", {{"code", -32803}, {"message", where.error()}}}};
-    return result(where.value() ? json(*where.value()) : json(nullptr));
-  }
-  return json{{"error", {{"code", -32601}, {"message", fmt::format("unsupported method `{}`", method)}}}};
+  const Method* entry = find_method(method);
+  if (entry == nullptr || entry->degraded == nullptr)
+    return error_answer(-32601, fmt::format("unsupported method `{}`", method));
+  MethodContext context{state_, hub_.get()};
+  return entry->degraded(context, params);
 }
 
 void Proxy::on_editor_notification(const json& message) {
@@ -704,7 +658,7 @@ void Proxy::on_ra_message(const json& message) {
   }
   Pending pending = std::move(found->second);
   pending_.erase(found);
-  if (!extends_answer(pending.method) || (message.contains("error") && !replaces_error(pending.method))) {
+  if (!extends_answer(find_method(pending.method), message)) {
     editor_.send(message);
     return;
   }
@@ -716,48 +670,17 @@ void Proxy::on_ra_message(const json& message) {
 void Proxy::send_extended(const Pending& pending, const json& message) {
   json answer = message;
   try {
-    json result = message.contains("result") ? message["result"] : json(nullptr);
-    // An error answer gets here only for definition and references (below).
-    const bool answered = !message.contains("error");
-    if (answered && pending.method == "textDocument/hover") {
-      if (auto p = parse_params<TextDocumentPositionParams>(pending.params))
-        if (auto markdown = hover::contract_markdown(state_, *p)) answer["result"] = append_hover_markdown(result, *markdown);
-    } else if (answered && pending.method == "textDocument/rename") {
-      if (auto p = parse_params<RenameParams>(pending.params); p && result.is_object()) {
-        if (auto complement = rename::ts_complement(state_, hub_.get(), *p, edit_locations(result))) {
-          merge_workspace_edits(result, json(*complement));
-          answer["result"] = std::move(result);
-        }
-      }
-    }
+    MethodContext context{state_, hub_.get()};
+    answer = find_method(pending.method)->extend(context, pending.params, message);
   } catch (const std::exception& e) {
     // rust-analyzer's own answer still reaches the editor.
     answer = message;
     std::cerr << "vantrel-ls: failed to extend rust-analyzer's answer to " << pending.method << ": " << e.what()
               << std::endl;
   }
-  if (replaces_error(pending.method)) {
-    std::vector<Location> own = own_locations(pending);
-    // rust-analyzer knows no TypeScript file; where this server knows the
-    // item, its own answer stands in for the error.
-    if (!message.contains("error")) answer["result"] = merge_locations(message.value("result", json()), own);
-    else if (!own.empty()) answer = response(pending.id, merge_locations(nullptr, own));
-  }
+  // The editor's id, whatever the child made of it.
+  answer["id"] = pending.id;
   editor_.send(answer);
-}
-
-std::vector<Location> Proxy::own_locations(const Pending& pending) {
-  if (pending.method == "textDocument/definition") {
-    auto p = parse_params<TextDocumentPositionParams>(pending.params);
-    return p ? definition::handle(state_, *p).locations : std::vector<Location>{};
-  }
-  auto p = parse_params<ReferenceParams>(pending.params);
-  if (!p) return {};
-  // From Rust, rust-analyzer has every Rust place and the app's places are
-  // added; from TypeScript it has none, so the Rust ones are added too.
-  std::optional<std::filesystem::path> path = uri_to_path(p->at.uri);
-  if (path && path->extension() == ".rs") return references::ts_locations(state_, hub_.get(), *p);
-  return references::handle(state_, hub_.get(), *p).value_or(std::vector<Location>{});
 }
 
 void Proxy::on_ra_exit() {

@@ -141,9 +141,6 @@ class Proxy {
   /// The restart finished: the new child takes over and is shown the open
   /// Rust documents, or the proxy stays degraded.
   void on_ra_started(RaStarted started);
-  /// The server's own places to add to rust-analyzer's definition or
-  /// references answer.
-  std::vector<Location> own_locations(const Pending& pending);
   /// rust-analyzer answered a rename the proxy asked for.
   void on_own_rename_answer(const json& message, PendingRename rename);
   /// The next id of a request the proxy makes itself: "vantrel:{kind}:{n}".

@@ -93,8 +93,11 @@ TEST_F(ProxyTest, ForwardsTrafficAndMergesDiagnostics) {
   session->send(initialize_request(/*watchers=*/true));
   auto init = session->next();
   ASSERT_TRUE(init);
-  EXPECT_EQ((*init)["result"], (json{{"capabilities", {{"hoverProvider", true}, {"definitionProvider", true}}},
-                                     {"serverInfo", {{"name", "vantrel-ls"}, {"version", "0.0.11"}}}}));
+  // rust-analyzer's capabilities, with references, whose answer the server
+  // gives where rust-analyzer has none.
+  EXPECT_EQ((*init)["result"],
+            (json{{"capabilities", {{"hoverProvider", true}, {"definitionProvider", true}, {"referencesProvider", true}}},
+                  {"serverInfo", {{"name", "vantrel-ls"}, {"version", "0.0.11"}}}}));
   session->send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
   // With rust-analyzer watching Rust files, the proxy watches only what it
   // alone needs.

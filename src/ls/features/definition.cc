@@ -1,7 +1,7 @@
 // Go-to-definition across the languages: a Rust name jumps to every place the
 // generated TypeScript declares the item (interface, schema constant, class
 // line), and a TypeScript use jumps to the Rust name.
-#include "ls/features/features.h"
+#include "ls/features/definition.h"
 #include "ls/features/location.h"
 #include "ls/features/resolve.h"
 
@@ -31,6 +31,31 @@ Answer handle(State& state, const TextDocumentPositionParams& params) {
   const RustSymbol& symbol = package.symbols[found.front()];
   if (auto where = span_location(state, model::Span{symbol.file, symbol.start, symbol.end})) out.push_back(*where);
   return answer;
+}
+
+namespace {
+
+json degraded(MethodContext& context, const json& params) {
+  auto p = parse_params<TextDocumentPositionParams>(params);
+  if (!p) return invalid_params(p.error());
+  Answer answer = handle(context.state, *p);
+  if (answer.locations.empty()) return result_answer(nullptr);
+  return result_answer(answer.list ? json(answer.locations) : json(answer.locations.front()));
+}
+
+/// rust-analyzer's places and the generated TypeScript's (from Rust), or
+/// the Rust name's (from TypeScript, where it answers with an error).
+json extend(MethodContext& context, const json& params, const json& message) {
+  auto p = parse_params<TextDocumentPositionParams>(params);
+  return with_own_locations(message, p ? handle(context.state, *p).locations : std::vector<Location>{});
+}
+
+}  // namespace
+
+const Method& method() {
+  static const Method kMethod{"textDocument/definition", "definitionProvider", [] { return json(true); }, degraded,
+                              extend, /*extends_errors=*/true};
+  return kMethod;
 }
 
 }  // namespace vantrel::ls::definition

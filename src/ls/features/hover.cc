@@ -5,8 +5,9 @@
 #include <fmt/ranges.h>
 
 #include "ls/convert.h"
-#include "ls/features/features.h"
+#include "ls/features/hover.h"
 #include "ls/features/resolve.h"
+#include "ls/routing.h"
 
 namespace vantrel::ls::hover {
 namespace {
@@ -175,6 +176,32 @@ std::optional<MarkupHover> handle(State& state, const TextDocumentPositionParams
   std::optional<std::string> text = state.read_text(resolved->path);
   if (!text) return std::nullopt;
   return MarkupHover{std::move(*markdown), range(*text, resolved->start, resolved->end, state.utf16())};
+}
+
+namespace {
+
+json degraded(MethodContext& context, const json& params) {
+  auto p = parse_params<TextDocumentPositionParams>(params);
+  if (!p) return invalid_params(p.error());
+  auto hover = handle(context.state, *p);
+  return result_answer(hover ? json(*hover) : json(nullptr));
+}
+
+/// rust-analyzer's hover with the contract's text below it.
+json extend(MethodContext& context, const json& params, const json& message) {
+  json answer = message;
+  auto p = parse_params<TextDocumentPositionParams>(params);
+  if (!p) return answer;
+  if (auto markdown = contract_markdown(context.state, *p))
+    answer["result"] = append_hover_markdown(message.value("result", json()), *markdown);
+  return answer;
+}
+
+}  // namespace
+
+const Method& method() {
+  static const Method kMethod{"textDocument/hover", "hoverProvider", [] { return json(true); }, degraded, extend};
+  return kMethod;
 }
 
 }  // namespace vantrel::ls::hover

@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "ls/convert.h"
-#include "ls/features/features.h"
 #include "ls/features/location.h"
 #include "ls/features/property.h"
+#include "ls/features/references.h"
 #include "ls/features/resolve.h"
 
 namespace vantrel::ls::references {
@@ -60,6 +60,35 @@ std::optional<std::vector<Location>> handle(State& state, PluginHub* hub, const 
   for (Location& where : ts_usage_locations(state, hub, package, resolved->symbol)) out.push_back(std::move(where));
   if (out.empty()) return std::nullopt;
   return out;
+}
+
+namespace {
+
+json degraded(MethodContext& context, const json& params) {
+  auto p = parse_params<ReferenceParams>(params);
+  if (!p) return invalid_params(p.error());
+  auto locations = handle(context.state, context.hub, *p);
+  return result_answer(locations ? json(*locations) : json(nullptr));
+}
+
+/// From Rust, rust-analyzer has every Rust place and the app's places are
+/// added; from TypeScript it has none, so the Rust ones are added too.
+json extend(MethodContext& context, const json& params, const json& message) {
+  auto p = parse_params<ReferenceParams>(params);
+  if (!p) return message;
+  std::optional<std::filesystem::path> path = uri_to_path(p->at.uri);
+  std::vector<Location> own = path && path->extension() == ".rs"
+                                  ? ts_locations(context.state, context.hub, *p)
+                                  : handle(context.state, context.hub, *p).value_or(std::vector<Location>{});
+  return with_own_locations(message, own);
+}
+
+}  // namespace
+
+const Method& method() {
+  static const Method kMethod{"textDocument/references", "referencesProvider", [] { return json(true); }, degraded,
+                              extend, /*extends_errors=*/true};
+  return kMethod;
 }
 
 }  // namespace vantrel::ls::references

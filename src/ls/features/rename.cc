@@ -12,10 +12,11 @@
 
 #include "base/utf8.h"
 #include "ls/convert.h"
-#include "ls/features/features.h"
+#include "ls/features/rename.h"
 #include "ls/features/location.h"
 #include "ls/features/property.h"
 #include "ls/features/resolve.h"
+#include "ls/routing.h"
 #include "syntax/rename.h"
 
 namespace vantrel::ls::rename {
@@ -464,6 +465,52 @@ base::Result<std::optional<PrepareRename>, std::string> prepare(State& state,
   if (!text || !on_boundaries(*text, resolved->start, resolved->end)) return std::optional<PrepareRename>();
   return std::optional<PrepareRename>{PrepareRename{range(*text, resolved->start, resolved->end, state.utf16()),
                        text->substr(resolved->start, resolved->end - resolved->start)}};
+}
+
+namespace {
+
+json degraded(MethodContext& context, const json& params) {
+  auto p = parse_params<RenameParams>(params);
+  if (!p) return invalid_params(p.error());
+  auto edit = handle(context.state, context.hub, *p);
+  if (!edit) return error_answer(-32602, edit.error());
+  return result_answer(edit.value() ? json(*edit.value()) : json(nullptr));
+}
+
+/// rust-analyzer's Rust rename with the app's TypeScript edits that follow it.
+json extend(MethodContext& context, const json& params, const json& message) {
+  json answer = message;
+  auto p = parse_params<RenameParams>(params);
+  json result = message.value("result", json());
+  if (!p || !result.is_object()) return answer;
+  if (auto complement = ts_complement(context.state, context.hub, *p, edit_locations(result))) {
+    merge_workspace_edits(result, json(*complement));
+    answer["result"] = std::move(result);
+  }
+  return answer;
+}
+
+json degraded_prepare(MethodContext& context, const json& params) {
+  auto p = parse_params<TextDocumentPositionParams>(params);
+  if (!p) return invalid_params(p.error());
+  auto where = prepare(context.state, *p);
+  // The request was sound; the server cannot carry it out (RequestFailed).
+  if (!where) return error_answer(-32803, where.error());
+  return result_answer(where.value() ? json(*where.value()) : json(nullptr));
+}
+
+}  // namespace
+
+const Method& method() {
+  static const Method kMethod{"textDocument/rename", "renameProvider",
+                              [] { return json{{"prepareProvider", true}}; }, degraded, extend};
+  return kMethod;
+}
+
+// rust-analyzer's own answer stands: it knows every Rust use.
+const Method& prepare_method() {
+  static const Method kMethod{"textDocument/prepareRename", "", nullptr, degraded_prepare};
+  return kMethod;
 }
 
 }  // namespace vantrel::ls::rename

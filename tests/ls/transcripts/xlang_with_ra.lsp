@@ -9,7 +9,7 @@ workspace tests/fixtures/ls-rename
 env VANTREL_RUST_ANALYZER=${SOURCE}/tests/ls/ra_standin.mjs
 env STANDIN_RENAME={"changes":{"${ROOT_URI}/crates/api/src/lib.rs":[{"range":{"start":{"line":3,"character":8},"end":{"line":3,"character":12}},"newText":"full_name"}]}}
 -> {"jsonrpc":"2.0","id":0,"method":"initialize","params":{"rootUri":"${ROOT_URI}","capabilities":{}}}
-<- {"id":0,"jsonrpc":"2.0","result":{"capabilities":{"definitionProvider":true,"hoverProvider":true},"serverInfo":{"name":"vantrel-ls","version":"0.0.11"}}}
+<- {"id":0,"jsonrpc":"2.0","result":{"capabilities":{"definitionProvider":true,"hoverProvider":true,"referencesProvider":true},"serverInfo":{"name":"vantrel-ls","version":"0.0.11"}}}
 -> {"jsonrpc":"2.0","method":"initialized","params":{}}
 plugin
 -> {"jsonrpc":"2.0","id":1,"method":"textDocument/definition","params":{"textDocument":{"uri":"${ROOT_URI}/crates/api/src/lib.rs"},"position":{"line":3,"character":9}}}
