@@ -117,26 +117,12 @@ class Inbox {
   /// handle of its own, so the channel never closes: producers announce their
   /// end with EditorClosed and RaClosed.
   std::optional<Event> recv() {
-    if (!deferred_.empty()) {
-      Event event = std::move(deferred_.front());
-      deferred_.pop_front();
-      return event;
-    }
-    auto next = receiver_.recv();
-    if (!next) return std::nullopt;
-    return std::move(next).value();
+    return next_or([this] { return receiver_.recv(); });
   }
 
   /// The next event if one is waiting, without waiting.
   std::optional<Event> try_recv() {
-    if (!deferred_.empty()) {
-      Event event = std::move(deferred_.front());
-      deferred_.pop_front();
-      return event;
-    }
-    auto next = receiver_.try_recv();
-    if (!next) return std::nullopt;
-    return std::move(next).value();
+    return next_or([this] { return receiver_.try_recv(); });
   }
 
   /// Puts `events` back in front of everything else, in their order.
@@ -160,6 +146,19 @@ class Inbox {
   }
 
  private:
+  /// The first event set aside, else what `receive` gets from the channel.
+  template <class Receive>
+  std::optional<Event> next_or(Receive receive) {
+    if (!deferred_.empty()) {
+      Event event = std::move(deferred_.front());
+      deferred_.pop_front();
+      return event;
+    }
+    auto next = receive();
+    if (!next) return std::nullopt;
+    return std::move(next).value();
+  }
+
   explicit Inbox(std::pair<base::Sender<Event>, base::Receiver<Event>> ends)
       : sender_(std::move(ends.first)), receiver_(std::move(ends.second)) {}
 

@@ -485,28 +485,34 @@ class Differ {
 
   /// A type as the wire sees it, and the declaration it names (null for a
   /// type that names none the index knows), so that each name is looked up
-  /// once.
+  /// once. Most types are no newtype: those are borrowed, not copied.
   struct Unwrapped {
-    TypeExpr expr;
+    const TypeExpr* borrowed;
+    std::optional<TypeExpr> owned;  ///< a newtype's inner type as its use binds it
     const TypeDecl* decl;
+    const TypeExpr& expr() const { return owned ? *owned : *borrowed; }
   };
 
   /// Newtypes are their inner value on the wire (up to 64 deep); a generic
   /// newtype's inner type as its use binds it.
   Unwrapped unwrap(const TypeExpr& e, const Index& index) const {
-    TypeExpr current = e;
+    Unwrapped out{&e, std::nullopt, nullptr};
     for (int depth = 0;; ++depth) {
+      const TypeExpr& current = out.expr();
       auto* named = std::get_if<TypeExpr::Named>(&current.value);
       if (named == nullptr) {
+        out.decl = nullptr;
         // A `Decimal` written as a number is an f64 on the wire.
         auto* external = std::get_if<ExternalType>(&current.value);
-        if (external != nullptr && *external == ExternalType::DecimalNumber) current = TypeExpr::primitive(Primitive::F64);
-        return Unwrapped{std::move(current), nullptr};
+        if (external != nullptr && *external == ExternalType::DecimalNumber) out.owned = TypeExpr::primitive(Primitive::F64);
+        return out;
       }
-      const TypeDecl* decl = index.type(named->id);
-      auto* newtype = decl != nullptr ? std::get_if<TypeShape::Newtype>(&decl->shape.value) : nullptr;
-      if (newtype == nullptr || depth == 64) return Unwrapped{std::move(current), decl};
-      current = model::substituted(newtype->inner, decl->type_params, named->args);
+      out.decl = index.type(named->id);
+      auto* newtype = out.decl != nullptr ? std::get_if<TypeShape::Newtype>(&out.decl->shape.value) : nullptr;
+      if (newtype == nullptr || depth == 64) return out;
+      // The new value is made in full from the current one before it
+      // replaces it.
+      out.owned = model::substituted(newtype->inner, out.decl->type_params, named->args);
     }
   }
 
@@ -528,8 +534,8 @@ class Differ {
     const bool request = dir == Direction::Request;
     const Unwrapped old_wire = unwrap(old_expr, base_);
     const Unwrapped new_wire = unwrap(new_expr, now_);
-    const TypeExpr& o = old_wire.expr;
-    const TypeExpr& n = new_wire.expr;
+    const TypeExpr& o = old_wire.expr();
+    const TypeExpr& n = new_wire.expr();
     // Any JSON value: the reading side takes everything.
     if (is_json_value(request ? n : o)) return;
     if (is_json_value(request ? o : n)) return mismatch(at, dir, old_expr, new_expr);

@@ -70,10 +70,16 @@ Expr name_literal(TsLowering& lowering, const model::EnumVariant& variant, bool 
 }
 
 /// The struct whose fields an internally tagged newtype variant puts beside
-/// the tag, as this use of it sees them (a generic struct's parameters bound
-/// to the use's arguments). Extraction refuses any other payload there.
-std::optional<model::TypeShape::Struct> inlined_struct(const model::Contract& contract,
-                                                       const model::EnumVariant& variant) {
+/// the tag, with its fields as this use of it sees them (a generic struct's
+/// parameters bound to the use's arguments). Extraction refuses any other
+/// payload there. A struct without parameters lends its fields as they are.
+struct InlinedStruct {
+  const model::TypeShape::Struct* shape = nullptr;
+  std::optional<std::vector<model::Field>> bound;
+  const std::vector<model::Field>& fields() const { return bound ? *bound : shape->fields; }
+};
+
+std::optional<InlinedStruct> inlined_struct(const model::Contract& contract, const model::EnumVariant& variant) {
   if (model::kind_of(variant) != VariantKind::Newtype || variant.elements.size() != 1) return std::nullopt;
   const auto* named = std::get_if<model::TypeExpr::Named>(&variant.elements.front().value);
   if (!named) return std::nullopt;
@@ -81,9 +87,11 @@ std::optional<model::TypeShape::Struct> inlined_struct(const model::Contract& co
     if (decl.id != named->id) continue;
     const auto* shape = std::get_if<model::TypeShape::Struct>(&decl.shape.value);
     if (!shape) return std::nullopt;
-    model::TypeShape::Struct bound = *shape;
-    for (model::Field& field : bound.fields) field.ty = model::substituted(field.ty, decl.type_params, named->args);
-    return bound;
+    InlinedStruct inlined{shape, std::nullopt};
+    if (decl.type_params.empty()) return inlined;
+    inlined.bound = shape->fields;
+    for (model::Field& field : *inlined.bound) field.ty = model::substituted(field.ty, decl.type_params, named->args);
+    return inlined;
   }
   return std::nullopt;
 }
@@ -165,8 +173,8 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       case EnumRepr::Kind::Internal: {
         // The tag sits among the variant's own fields, or among those of the
         // struct a newtype variant holds.
-        const std::optional<model::TypeShape::Struct> inlined = inlined_struct(contract_, variant);
-        const std::vector<model::Field>& fields = inlined ? inlined->fields : variant.fields;
+        const std::optional<InlinedStruct> inlined = inlined_struct(contract_, variant);
+        const std::vector<model::Field>& fields = inlined ? inlined->fields() : variant.fields;
         std::vector<InterfaceField> members;
         members.push_back(InterfaceField{object_key(repr.tag), string_literal(variant.wire_name), std::nullopt,
                                          mark(variant.id, MarkKind::EnumVariant), false});
@@ -178,7 +186,7 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
             ObjectEntry{object_key(repr.tag), mark(variant.id, MarkKind::EnumVariant), name_literal(*this, variant, false)});
         for (auto& entry : object_entries(*this, fields)) entries.push_back(std::move(entry));
         Expr member = Expr::call(schema_member("Struct"), exprs(Expr::object(std::move(entries))));
-        if (inlined && inlined->deny_unknown_fields) member = refusing_unknown_keys(std::move(member));
+        if (inlined && inlined->shape->deny_unknown_fields) member = refusing_unknown_keys(std::move(member));
         parts.push_back({name + type_args, send_renamed(std::move(member), field_renames(fields))});
         break;
       }
@@ -254,7 +262,7 @@ bool uses_rename_on_send(const model::Contract& contract) {
       for (const model::EnumVariant& variant : e->variants) {
         if (renamed(variant.fields)) return true;
         if (e->repr.kind == EnumRepr::Kind::Internal) {
-          if (auto inlined = inlined_struct(contract, variant); inlined && renamed(inlined->fields)) return true;
+          if (auto inlined = inlined_struct(contract, variant); inlined && renamed(inlined->fields())) return true;
         }
         if (e->repr.kind == EnumRepr::Kind::External && variant.de_name && model::kind_of(variant) != VariantKind::Unit) {
           return true;
