@@ -15,9 +15,12 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs the stripped binary as $(PREFIX)/bin/vantrel (and its license
-# under share/doc/vantrel); it needs nothing from this checkout afterwards.
+# Installs the stripped binary as $(PREFIX)/bin/vantrel, its license under
+# share/doc/vantrel and the unpublished npm packages and crates that
+# `vantrel new` copies into its projects under share/vantrel (see
+# scripts/local-packages); it needs nothing from this checkout afterwards.
 install: build
+	scripts/local-packages $(BUILD)
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Every artefact a release publishes, in $(DIST)/: the Debian package and the

@@ -3,7 +3,13 @@
 #
 #   bin/vantrel                      the tool; grammars and runtime compiled in
 #   share/doc/vantrel/copyright      its license and the compiled-in code's
+#   share/vantrel/local-packages/    the npm packages and crates of this
+#                                    release while they are not published,
+#                                    when scripts/local-packages has written
+#                                    them into the build directory
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/vantrel)
+install(DIRECTORY "${CMAKE_BINARY_DIR}/local-packages/" DESTINATION share/vantrel/local-packages
+  OPTIONAL MESSAGE_NEVER)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "cli/cli.h"
+#include "cli/local_packages.h"
 #include "cli/root.h"
 #include "cli/run_check.h"
 #include "cli/run_diff.h"
@@ -37,6 +38,18 @@ Outcome run_lsp(const std::optional<std::string>& rust_analyzer) {
   return served.value();
 }
 
+/// `new`: the project, with the packages this installation carries when it
+/// carries them.
+Outcome run_new(const std::string& name) {
+  std::optional<std::filesystem::path> local_packages;
+  if (std::optional<std::filesystem::path> executable = current_executable()) {
+    auto found = find_local_packages(*executable, kVersion);
+    if (!found) return base::err(std::move(found).error());
+    local_packages = std::move(found).value();
+  }
+  return new_project(name, local_packages, std::cout);
+}
+
 Outcome dispatch(const Cli& cli, engine::Session& session) {
   std::filesystem::path root = resolve_root(cli.root);
   // The one provider every batch command reads its files through. It keeps
@@ -46,7 +59,7 @@ Outcome dispatch(const Cli& cli, engine::Session& session) {
       [&](const auto& command) -> Outcome {
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, NewCommand>) {
-          return new_project(command.name, std::cout);
+          return run_new(command.name);
         } else if constexpr (std::is_same_v<T, GenerateCommand>) {
           if (command.watch) return run_watch(root, disk, command.contract_json, std::cout, std::cerr);
           return status_of(run_generate(root, disk, command.contract_json, std::cout, std::cerr, session));

@@ -1,6 +1,7 @@
 // The scaffold's files are fixed texts; {NAME}, {API} (the generated
-// client's npm name), {OUT} (its output directory) and {VERSION} (this
-// tool's version) are filled in. The project is the reference for a minimal
+// client's npm name), {OUT} (its output directory), {VERSION} (this
+// tool's version) and {RUNTIME}, {PLUGIN} (where npm gets this tool's
+// packages) are filled in. The project is the reference for a minimal
 // working setup, so the texts change only together with the tool.
 #include "cli/scaffold.h"
 
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/local_packages.h"
 
 namespace vantrel::cli {
 
@@ -20,6 +22,22 @@ namespace {
 constexpr std::string_view kCargoToml = R"([workspace]
 members = ["server"]
 resolver = "2"
+)";
+
+// A project made by an installed tool whose crates are not published: cargo
+// takes them from the copies in vendor/, which the workspace excludes so that
+// each stays a package of its own (cargo inside vendor/ would otherwise take
+// it for a stray member of this workspace).
+constexpr std::string_view kVendoredCargoToml = R"([workspace]
+members = ["server"]
+exclude = ["vendor"]
+resolver = "2"
+
+# The vantrel crates are not on the Rust crate registry yet: until they are,
+# cargo builds the copies that `vantrel new` took from its installation.
+[patch.crates-io]
+vantrel = { path = "vendor/vantrel-{VERSION}" }
+vantrel-macros = { path = "vendor/vantrel-macros-{VERSION}" }
 )";
 
 constexpr std::string_view kVantrelToml = R"([[package]]
@@ -141,10 +159,23 @@ async fn main() {
         .layer(TimeoutLayer::with_status_code(StatusCode::REQUEST_TIMEOUT, Duration::from_secs(10)))
         .with_state::<()>(state)
         .into_router();
-    let listener = tokio::net::TcpListener::bind("127.0.0.1:3000")
-        .await
-        .expect("bind");
-    println!("listening on http://127.0.0.1:3000");
+    // PORT=0 takes any free port; the address printed is the one bound.
+    let port = match std::env::var("PORT") {
+        Ok(text) => text.parse::<u16>().unwrap_or_else(|_| {
+            eprintln!("PORT must be a port number (0 to 65535), not {text:?}");
+            std::process::exit(2)
+        }),
+        Err(_) => 3000,
+    };
+    let listener = match tokio::net::TcpListener::bind(("127.0.0.1", port)).await {
+        Ok(listener) => listener,
+        Err(error) => {
+            eprintln!("cannot listen on 127.0.0.1:{port}: {error}");
+            std::process::exit(1)
+        }
+    };
+    let address = listener.local_addr().expect("a bound socket has an address");
+    println!("listening on http://{address}");
     axum::serve(listener, app).await.expect("serve");
 }
 )";
@@ -170,11 +201,12 @@ constexpr std::string_view kAppPackageJson = R"({
     "typecheck": "tsc --noEmit"
   },
   "dependencies": {
-    "@vantrel/effect-runtime": "^{VERSION}",
+    "@vantrel/effect-runtime": "{RUNTIME}",
     "effect": "4.0.0-beta.78"
   },
   "devDependencies": {
-    "@vantrel/typescript-plugin": "^{VERSION}",
+    "@types/node": "^20",
+    "@vantrel/typescript-plugin": "{PLUGIN}",
     "tsx": "^4",
     "typescript": "^5.9"
   }
@@ -189,6 +221,7 @@ constexpr std::string_view kAppTsconfig = R"({
     "module": "ESNext",
     "moduleResolution": "bundler",
     "skipLibCheck": true,
+    "types": ["node"],
     "paths": {
       "{API}": ["../{OUT}/index.ts"],
       "{API}/*": ["../{OUT}/*"]
@@ -202,12 +235,18 @@ constexpr std::string_view kAppMainTs = R"(import { Effect } from "effect"
 import { getUser } from "{API}/endpoints/users"
 import { layer } from "{API}"
 
+// The server's port, as `npm run server` was given it.
+const baseUrl = `http://127.0.0.1:${process.env.PORT ?? "3000"}`
+
 const program = getUser({ id: 1 }).pipe(
   Effect.tap((user) => Effect.log(user.displayName)),
-  Effect.provide(layer({ baseUrl: "http://127.0.0.1:3000" })),
+  Effect.provide(layer({ baseUrl })),
 )
 
-Effect.runPromise(program).catch(console.error)
+Effect.runPromise(program).catch((error) => {
+  console.error(error)
+  process.exitCode = 1
+})
 )";
 
 struct Placeholder {
@@ -256,18 +295,27 @@ bool is_valid_project_name(std::string_view name) {
   return true;
 }
 
-std::vector<ScaffoldFile> scaffold_files(std::string_view name) {
+std::vector<ScaffoldFile> scaffold_files(std::string_view name, bool vendored) {
   const std::string project(name);
   const std::string api = "@" + project + "/api";
+  const std::string version = kVersion;
+  // npm reads a file: dependency relative to the package.json that names it
+  // (app/). A path inside the project keeps it working wherever it is moved
+  // or cloned, long after the installation that made it is gone.
+  auto npm_source = [&](const std::string& package) {
+    return vendored ? "file:../vendor/vantrel-" + package + "-" + version + ".tgz" : "^" + version;
+  };
   const std::vector<Placeholder> values = {
       {"{NAME}", project},
       {"{API}", api},
       {"{OUT}", "target/vantrel/packages/" + api},
-      {"{VERSION}", kVersion},
+      {"{VERSION}", version},
+      {"{RUNTIME}", npm_source("effect-runtime")},
+      {"{PLUGIN}", npm_source("typescript-plugin")},
   };
   const fs::path dir(project);
   return {
-      {dir / "Cargo.toml", fill(kCargoToml, values)},
+      {dir / "Cargo.toml", fill(vendored ? kVendoredCargoToml : kCargoToml, values)},
       {dir / "vantrel.toml", fill(kVantrelToml, values)},
       {dir / ".gitignore", fill(kGitignore, values)},
       {dir / "server" / "Cargo.toml", fill(kServerCargoToml, values)},
@@ -297,16 +345,37 @@ base::Result<base::Unit, std::string> write(const fs::path& path, std::string_vi
   return base::Unit{};
 }
 
-base::Result<int, std::string> new_project(std::string_view name, std::ostream& out) {
+namespace {
+
+/// Copies this release's local packages from an installation into `to`.
+base::Result<base::Unit, std::string> copy_local_packages(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) return base::err(to.string() + ": " + ec.message());
+  for (const std::string& entry : local_package_entries(kVersion)) {
+    fs::copy(from / entry, to / entry, fs::copy_options::recursive, ec);
+    if (ec) return base::err("cannot copy " + (from / entry).string() + ": " + ec.message());
+  }
+  return base::Unit{};
+}
+
+}  // namespace
+
+base::Result<int, std::string> new_project(std::string_view name, const std::optional<fs::path>& local_packages,
+                                           std::ostream& out) {
   if (!is_valid_project_name(name)) {
     return base::err(std::string(
         "project names must start with a lowercase letter and hold only lowercase letters, digits, - and _ "
         "(they name a Cargo package and an npm scope)"));
   }
   if (entry_exists(fs::path(name))) return base::err("directory `" + std::string(name) + "` already exists");
-  for (const ScaffoldFile& file : scaffold_files(name)) {
+  for (const ScaffoldFile& file : scaffold_files(name, local_packages.has_value())) {
     auto written = write(file.path, file.text);
     if (!written) return base::err(std::move(written).error());
+  }
+  if (local_packages) {
+    auto copied = copy_local_packages(*local_packages, fs::path(name) / "vendor");
+    if (!copied) return base::err(std::move(copied).error());
   }
   out << "created " << name << "/\n"
       << "next steps:\n"
@@ -315,6 +384,10 @@ base::Result<int, std::string> new_project(std::string_view name, std::ostream& 
       << "  npm install\n"
       << "  npm run server           # start the API server\n"
       << "  npm run app              # run the example client\n";
+  if (local_packages) {
+    out << "vendor/ holds vantrel's crates and npm packages from this installation; the project\n"
+        << "uses them until they are published\n";
+  }
   return 0;
 }
 

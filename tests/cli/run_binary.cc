@@ -38,12 +38,19 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::opt
 
 }  // namespace
 
+fs::path vantrel_binary() { return fs::path(VANTREL_BINARY_DIR) / "vantrel"; }
+
 RunResult run_vantrel(const std::vector<std::string>& args, const fs::path& cwd,
                       const std::map<std::string, std::optional<std::string>>& env) {
+  return run_binary(vantrel_binary(), args, cwd, env);
+}
+
+RunResult run_binary(const fs::path& binary_path, const std::vector<std::string>& args, const fs::path& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env) {
   TempDir capture;
   fs::path out_path = capture.path() / "stdout";
   fs::path err_path = capture.path() / "stderr";
-  std::string binary = std::string(VANTREL_BINARY_DIR) + "/vantrel";
+  std::string binary = binary_path.string();
 
   std::vector<std::string> argv_storage{binary};
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());

@@ -20,6 +20,15 @@ struct RunResult {
 RunResult run_vantrel(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       const std::map<std::string, std::optional<std::string>>& env = {});
 
+/// The same with another copy of the binary (one installed into a scratch
+/// prefix, say).
+RunResult run_binary(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env = {});
+
+/// The build tree's binary.
+std::filesystem::path vantrel_binary();
+
 /// A fresh empty directory below the system temp directory, removed with the
 /// object.
 class TempDir {

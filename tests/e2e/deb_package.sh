@@ -6,6 +6,15 @@
 # write exactly what the build tree's binary writes. Also `cmake --install`
 # into a scratch prefix.
 #
+# Then a new user's first run with the unpacked binary on PATH, in a scratch
+# directory away from this checkout, as `vantrel new demo` prints it:
+# `vantrel generate`, `npm install`, `npm run server` and `npm run app`. The
+# npm packages and crates of this release come from the local packages the
+# Debian package carries (copied into demo/vendor/), everything else from the
+# npm registry and the Rust crate registry. The project starts from this
+# checkout's rust/Cargo.lock, so that cargo resolves the versions that the
+# other Rust builds of the tests have compiled into CARGO_TARGET_DIR.
+#
 # Usage: deb_package.sh DIST BUILD_DIR SOURCE_DIR VERSION
 # Exits 77 (skipped) when DIST holds no package: run `make package` first.
 set -euo pipefail
@@ -20,10 +29,25 @@ if [[ ! -f "$deb" ]]; then
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/vantrel-deb.XXXXXX")")
+cleanup() {
+  if [[ "${VANTREL_E2E_KEEP:-}" == 1 ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { printf '\n== %s\n' "$*"; }
+# Runs a command with a time limit, keeps its output in $work/out and
+# $work/err (and shows both), and fails the test on a non-zero exit.
+run() {
+  local limit=$1
+  shift
+  local status=0
+  timeout --kill-after=10 "$limit" "$@" >"$work/out" 2>"$work/err" || status=$?
+  cat "$work/out"
+  cat "$work/err" >&2
+  [[ $status -eq 0 ]] || fail "\`$*\` exited with status $status"
+}
 
 step "control fields"
 dpkg-deb --info "$deb"
@@ -43,6 +67,12 @@ dpkg-deb --contents "$deb"
 dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx './usr/bin/vantrel' || fail "no /usr/bin/vantrel"
 dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx './usr/share/doc/vantrel/copyright' \
   || fail "no /usr/share/doc/vantrel/copyright"
+local_packages=./usr/share/vantrel/local-packages
+for entry in "vantrel-effect-runtime-$version.tgz" "vantrel-typescript-plugin-$version.tgz" \
+             "vantrel-$version/Cargo.toml" "vantrel-$version/src/lib.rs" \
+             "vantrel-macros-$version/Cargo.toml" "vantrel-macros-$version/src/lib.rs"; do
+  dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx "$local_packages/$entry" || fail "no ${local_packages#.}/$entry"
+done
 
 step "unpack into a scratch root"
 dpkg-deb -x "$deb" "$work/root"
@@ -85,6 +115,47 @@ cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
   || fail "cmake --install did not write bin/vantrel and share/doc/vantrel/copyright"
 out=$(cd / && env -i PATH=/usr/bin:/bin "$work/prefix/bin/vantrel" --version)
 [[ "$out" == *"$version"* ]] || fail "the installed --version printed \"$out\""
+
+step "vantrel new demo, away from the checkout"
+for tool in npm cargo; do
+  command -v "$tool" >/dev/null || fail "$tool is not on PATH (scripts/bootstrap installs it)"
+done
+export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false
+mkdir "$work/away"
+cd "$work/away"
+export PATH="$work/root/usr/bin:$PATH"
+[[ "$(command -v vantrel)" == "$vantrel" ]] || fail "vantrel on PATH is $(command -v vantrel), not the unpacked one"
+run 60 vantrel new demo
+grep -qx '  npm run app              # run the example client' "$work/out" || fail "new printed no next steps"
+grep -q '^vendor/ holds' "$work/out" || fail "new did not say that it copied the local packages into vendor/"
+# What the project builds with is what the package carries, and dist/ holds
+# the same npm tarballs.
+diff -r "$work/root/usr/share/vantrel/local-packages" "$work/away/demo/vendor" || fail "vendor/ differs from the package's"
+for name in effect-runtime typescript-plugin; do
+  cmp "$dist/vantrel-$name-$version.tgz" "$work/away/demo/vendor/vantrel-$name-$version.tgz" \
+    || fail "dist/ and the Debian package hold different vantrel-$name tarballs"
+done
+
+step "cd demo && vantrel generate && npm install"
+cd "$work/away/demo"
+run 60 vantrel generate
+grep -qx 'generated @demo/api (2 endpoints, 2 types, 1 errors)' "$work/out" || fail "unexpected generate output"
+run 600 npm install --prefer-offline
+for package in effect-runtime typescript-plugin; do
+  manifest="$work/away/demo/node_modules/@vantrel/$package/package.json"
+  [[ -f "$manifest" ]] || fail "npm install did not install @vantrel/$package"
+  v=$(node -p 'require(process.argv[1]).version' "$manifest")
+  [[ "$v" == "$version" ]] || fail "@vantrel/$package is $v, expected $version"
+done
+run 300 npm run typecheck
+
+step "npm run server, npm run app"
+cp "$source_dir/rust/Cargo.lock" "$work/away/demo/Cargo.lock"
+mkdir "$work/scaffold-run"
+run 1500 bash "$source_dir/tests/e2e/run_scaffold.sh" "$work/away/demo" "$work/scaffold-run"
+# cargo built the vantrel crates from vendor/, not from a registry or this checkout.
+grep -q "Compiling vantrel v$version ($work/away/demo/vendor/vantrel-$version)" "$work/scaffold-run/server.log" \
+  || fail "cargo did not build the vantrel crate from demo/vendor"
 
 echo
 echo "debian package: ok"

@@ -9,9 +9,12 @@
 # with the tarballs; everything else comes from the registry (through the npm
 # cache when it is warm). Likewise the `vantrel` crate is not published yet:
 # a `.cargo/config.toml` in the project patches it to this checkout's
-# rust/vantrel (the README's Quick start says the same), and axum, tokio and
-# serde come from the Rust crate registry. The server then really runs on the
-# address the app has written in (127.0.0.1:3000).
+# rust/vantrel, and axum, tokio and serde come from the Rust crate registry.
+# This is the project a published release scaffolds: the build tree's binary
+# has no local packages beside it (an installed one copies them into the
+# project; tests/e2e/deb_package.sh and npm_packages.sh run that one). The
+# server then really runs, on a free port (run_scaffold.sh), and the app
+# calls it there.
 #
 # CARGO_TARGET_DIR, when set, is shared with the other Rust builds of the
 # tests so that the dependencies compile once; the project starts from this
@@ -28,16 +31,9 @@ fi
 vantrel=$(realpath "$1")
 source_dir=$(realpath "$2")
 here="$source_dir/tests/e2e"
-# The scaffold's app and server both have this port written in.
-port=3000
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-first-run.XXXXXX")
-server_pid=""
 cleanup() {
-  if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -- "-$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
   if [[ "${VANTREL_E2E_KEEP:-}" == 1 ]]; then
     echo "kept $work"
   else
@@ -162,24 +158,9 @@ cp "$source_dir/rust/Cargo.lock" "$work/demo/Cargo.lock"
 step "cargo build -p server"
 run 1500 cargo build -p server
 
-step "npm run server (127.0.0.1:$port)"
-# Its own process group, so that the cleanup ends npm, cargo and the server together.
-setsid npm run server >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 300); do
-  grep -q "listening on http://127.0.0.1:$port" "$work/server.log" && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    cat "$work/server.log" >&2
-    fail "the server did not start (is 127.0.0.1:$port taken?)"
-  fi
-  sleep 0.1
-done
-grep -q "listening on http://127.0.0.1:$port" "$work/server.log" || fail "the server did not listen within 30 s"
-
-step "npm run app"
-run 120 npm run app
-# Effect's logger prints the message after the level and fiber: "INFO (#1): Sample".
-grep -Eq 'INFO .*: Sample$' "$work/out" || fail "the app did not log the user's display name \"Sample\""
+step "npm run server, npm run app"
+mkdir "$work/scaffold-run"
+run 1500 bash "$here/run_scaffold.sh" "$work/demo" "$work/scaffold-run" 300
 
 echo
 echo "first run: ok"

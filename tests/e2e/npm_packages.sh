@@ -5,18 +5,26 @@
 #
 #   1. a project adds @vantrel/cli as a dev dependency (its binary comes in
 #      the optional platform package) and scaffolds with `npx vantrel new`;
-#   2. the scaffolded project adds @vantrel/cli too, installs the app's
-#      dependencies (@vantrel/effect-runtime, @vantrel/typescript-plugin),
-#      and runs `npx vantrel generate` and `npx vantrel check`;
+#   2. the scaffolded project, moved away from the first, adds @vantrel/cli
+#      too, installs the app's dependencies (@vantrel/effect-runtime and
+#      @vantrel/typescript-plugin from the tarballs that the platform package
+#      carries and `vantrel new` copied into vendor/), and runs
+#      `npx vantrel generate` and `npx vantrel check`;
 #   3. the app type-checks, with the runtime's types coming from its built
 #      declarations in node_modules, and the TypeScript server loads the plugin;
 #   4. plain node (no tsx) imports the runtime, and runs a script that calls
 #      the generated client, bundled to one JavaScript file (effect and the
 #      runtime left as imports from node_modules), against a loopback
-#      stand-in for the example server.
+#      stand-in for the example server;
+#   5. `npm run server` builds the scaffold's server with the vantrel crates
+#      from vendor/ (and the rest from the Rust crate registry, starting from
+#      this checkout's rust/Cargo.lock so that CARGO_TARGET_DIR's builds are
+#      reused) and starts it on a free port, and `npm run app` calls it.
 #
-# None of the packages is on the public registry yet, so each project's
-# package.json overrides them with the tarballs. Prints the time that
+# None of the packages is on the public registry yet, so the projects'
+# package.json files override @vantrel/cli-linux-x64 (which @vantrel/cli
+# names) with its tarball, and the first project the other two. Prints the
+# time that
 # `npx vantrel check` adds over the binary on examples/bookshop (information
 # only; nothing is asserted about it).
 #
@@ -36,7 +44,7 @@ for name in "${names[@]}"; do
     exit 77
   fi
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-npm.XXXXXX")
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/vantrel-npm.XXXXXX")")
 server_pid=""
 cleanup() {
   if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
@@ -92,7 +100,13 @@ mv "$work/project/demo" "$work/demo"
 step "the scaffolded project installs @vantrel/cli and its app's dependencies"
 demo="$work/demo"
 cd "$demo"
-override_vantrel_packages
+for name in effect-runtime typescript-plugin; do
+  cmp "$tarballs/vantrel-$name-$version.tgz" "$demo/vendor/vantrel-$name-$version.tgz" \
+    || fail "vendor/ does not hold this release's vantrel-$name tarball"
+done
+[[ -f "$demo/vendor/vantrel-$version/Cargo.toml" && -f "$demo/vendor/vantrel-macros-$version/Cargo.toml" ]] \
+  || fail "vendor/ does not hold the vantrel crates"
+run 60 npm pkg set "overrides.@vantrel/cli-linux-x64=$(tgz cli-linux-x64)"
 run 600 npm install --save-dev --prefer-offline "$(tgz cli)"
 for package in cli cli-linux-x64 effect-runtime typescript-plugin; do
   manifest="$demo/node_modules/@vantrel/$package/package.json"
@@ -185,6 +199,13 @@ step "node app/dist/fetch-user.mjs"
 run 120 node "$demo/app/dist/fetch-user.mjs" "http://127.0.0.1:$port"
 grep -Eq 'INFO .*: Sample$' "$work/out" || fail "the script did not log the user's display name \"Sample\""
 grep -qx 'GET /users/1' "$work/server.log" || fail "the script did not call GET /users/1"
+
+step "npm run server, npm run app"
+cp "$source_dir/rust/Cargo.lock" "$demo/Cargo.lock"
+mkdir "$work/scaffold-run"
+run 1500 bash "$here/run_scaffold.sh" "$demo" "$work/scaffold-run"
+grep -q "Compiling vantrel v$version ($demo/vendor/vantrel-$version)" "$work/scaffold-run/server.log" \
+  || fail "cargo did not build the vantrel crate from demo/vendor"
 
 step "what npx adds to vantrel check on examples/bookshop (one run each)"
 cp -r "$source_dir/examples/bookshop" "$work/bookshop"
