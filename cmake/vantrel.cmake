@@ -1,8 +1,9 @@
 # Helpers that keep every library's build description to one line.
 
-# maybe-uninitialized stays a warning: g++ 12 reports false positives on
-# std::optional at -O3.
-set(VANTREL_WARNINGS -Wall -Wextra -Werror -Wno-error=maybe-uninitialized)
+# maybe-uninitialized and restrict stay warnings: at -O3 (the benchmarks'
+# Release build) g++ 12 reports false positives on std::optional and on
+# `"literal" + std::string` inside libstdc++ itself.
+set(VANTREL_WARNINGS -Wall -Wextra -Werror -Wno-error=maybe-uninitialized -Wno-error=restrict)
 
 # vantrel_layer(NAME DIRS dir... DEPS dep...): a static library from the .cc
 # files directly in each src/<dir>. The layer order is enforced by listing
