@@ -11,7 +11,11 @@ workspace measured alternately in the same run:
     publishDiagnostics for that file;
   - the server's resident memory after the first snapshot;
   - the median round trip of hover, definition and references requests on a
-    handler's name with a clean snapshot (answers from the analysis alone).
+    handler's name with a clean snapshot (answers from the analysis alone);
+  - a burst of typing (twenty edits of a handler file, 50 ms apart), then a
+    completion request, which only rust-analyzer answers: its round trip
+    through `vantrel lsp` next to the same sequence sent to rust-analyzer
+    alone, both with bench/timed_ra.py standing in for rust-analyzer.
 Usage: lsp_bench.py VANTREL WORKSPACE RUNS
 """
 import json
@@ -149,6 +153,52 @@ def session(vantrel, root, handler):
     return first, retype, edit, rss, lookups
 
 
+TIMED_RA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "timed_ra.py")
+KEYSTROKES = 20
+
+
+def typing_burst(command, root, handler, env):
+    """Starts `command` as a language server, opens `handler`, types
+    KEYSTROKES characters into it 50 ms apart, then asks for a completion at
+    the cursor and returns the completion's round trip in seconds."""
+    uri = "file://" + handler
+    with open(handler) as source:
+        text = source.read()
+    server = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    send = lambda m: (server.stdin.write(frame(m)), server.stdin.flush())
+    send({"jsonrpc": "2.0", "id": 1, "method": "initialize",
+          "params": {"rootUri": "file://" + root, "capabilities": {}}})
+    wait_for(server.stdout, lambda m: m.get("id") == 1)
+    send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
+    send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+          "params": {"textDocument": {"uri": uri, "languageId": "rust", "version": 1, "text": text}}})
+    # The analysis of the workspace is up before the typing starts (the
+    # tool's part of a hover waits for it; rust-analyzer alone refuses it).
+    send({"jsonrpc": "2.0", "id": 2, "method": "textDocument/hover",
+          "params": {"textDocument": {"uri": uri}, "position": {"line": 0, "character": 0}}})
+    wait_for(server.stdout, lambda m: m.get("id") == 2)
+    typed = text + "\n// "
+    for version in range(2, KEYSTROKES + 2):
+        typed += "x"
+        send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+              "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [{"text": typed}]}})
+        time.sleep(0.05)
+    lines = typed.split("\n")
+    start = time.perf_counter()
+    send({"jsonrpc": "2.0", "id": 3, "method": "textDocument/completion",
+          "params": {"textDocument": {"uri": uri}, "position": {"line": len(lines) - 1, "character": len(lines[-1])}}})
+    answer = wait_for(server.stdout, lambda m: m.get("id") == 3)
+    elapsed = time.perf_counter() - start
+    if "result" not in answer:
+        raise SystemExit(f"the completion was refused: {answer}")
+    send({"jsonrpc": "2.0", "id": 4, "method": "shutdown"})
+    wait_for(server.stdout, lambda m: m.get("id") == 4)
+    send({"jsonrpc": "2.0", "method": "exit"})
+    server.stdin.close()
+    server.wait()
+    return elapsed
+
+
 def cold_check(vantrel, root):
     start = time.perf_counter()
     subprocess.run([vantrel, "--root", root, "check"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -181,6 +231,17 @@ def main():
     for method, medians in lookups.items():
         value = statistics.median(medians) * 1000
         print(f"  {'lsp: ' + method + ' (clean)':30} {value:8.3f} ms  {value / check:.4f}x of the cold check")
+
+    # The two sides take turns, so that neither is favoured by the host's drift.
+    proxied, alone = [], []
+    env = dict(os.environ, VANTREL_RUST_ANALYZER=TIMED_RA)
+    for _ in range(runs):
+        proxied.append(typing_burst([vantrel, "lsp"], root, handler, env))
+        alone.append(typing_burst([sys.executable, TIMED_RA], root, handler, env))
+    through = statistics.median(proxied) * 1000
+    direct = statistics.median(alone) * 1000
+    print(f"  {'burst -> completion, alone':30} {direct:8.1f} ms  (rust-analyzer stand-in)")
+    print(f"  {'burst -> completion, via lsp':30} {through:8.1f} ms  {through / direct:.2f}x of rust-analyzer alone")
 
 
 if __name__ == "__main__":
