@@ -73,12 +73,19 @@ void stable_sort_records(std::vector<T>& records, Less less) {
 
 template <class Decl>
 std::vector<Decl> kept_sorted(std::map<SymbolId, Decl>& all, const std::set<SymbolId>& seen) {
-  std::vector<Decl> kept;
+  // The order is settled on pointers and each record moved once, into a
+  // vector of its final size: growing the vector, then sorting it into a
+  // second one, held two or three times the records at once, the command's
+  // peak on large workspaces.
+  std::vector<Decl*> order;
   for (auto& [id, decl] : all) {
-    if (seen.count(id) != 0) kept.push_back(std::move(decl));
+    if (seen.count(id) != 0) order.push_back(&decl);
   }
   // The map iterates by id, so a stable sort by name leaves ties in id order.
-  stable_sort_records(kept, [](const Decl& a, const Decl& b) { return a.ts_name < b.ts_name; });
+  std::stable_sort(order.begin(), order.end(), [](const Decl* a, const Decl* b) { return a->ts_name < b->ts_name; });
+  std::vector<Decl> kept;
+  kept.reserve(order.size());
+  for (Decl* decl : order) kept.push_back(std::move(*decl));
   return kept;
 }
 

@@ -444,7 +444,7 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
           return;
         }
         const rustsyn::Field& field = fields.list.front();
-        const auto& field_serde = decl.field_syntax.front()->serde;
+        const auto& field_serde = *decl.field_syntax.front()->serde;
         if (!field_serde.ok()) return push_syn_error(file, field_serde.error());
         if (auto ok = syntax::validate_transparent_field(*field_serde, "Api", field.full_range); !ok.ok()) {
           return push_syn_error(file, ok.error());
@@ -675,7 +675,7 @@ bool ContractLowering::refuses_its_own_keys(const std::string& file, const rusts
   bool refused = false;
   for (size_t i = 0; i < fields.list.size(); ++i) {
     const auto& read = read_fields[i];
-    if (!read || !read->serde.ok() || !read->serde->skip_deserializing) continue;
+    if (!read || !read->serde->ok() || !(*read->serde)->skip_deserializing) continue;
     // serde writes the key but, never reading it, counts it as unknown.
     diagnostics.push_back(model::Diagnostic::error(
         "invalid-api-item",
@@ -697,7 +697,7 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
     const rustsyn::Field& field = fields.list[i];
     if (!field.name) continue;
     const FieldSyntax& read = *read_fields[i];
-    const auto& serde = read.serde;
+    const auto& serde = *read.serde;
     if (!serde.ok()) {
       push_syn_error(file, serde.error());
       continue;
