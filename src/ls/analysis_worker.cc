@@ -31,6 +31,14 @@ void AnalysisWorker::keep_for(uint64_t serial) {
   keep_for_ = serial;
 }
 
+void AnalysisWorker::retire(Snapshot snapshot) {
+  {
+    std::lock_guard lock(mutex_);
+    retired_.push_back(std::move(snapshot));
+  }
+  wake_.notify_all();
+}
+
 bool AnalysisWorker::keep_going(uint64_t serial) {
   std::unique_lock lock(mutex_);
   if (stage_delay_.count() > 0) wake_.wait_for(lock, stage_delay_, [&] { return superseded(serial); });
@@ -40,13 +48,17 @@ bool AnalysisWorker::keep_going(uint64_t serial) {
 void AnalysisWorker::run() {
   for (;;) {
     RebuildInput input;
+    std::vector<Snapshot> retired;  // freed at the end of this turn, unlocked
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || pending_; });
+      wake_.wait(lock, [&] { return stopping_ || pending_ || !retired_.empty(); });
       if (stopping_) return;
+      retired.swap(retired_);
+      if (!pending_) continue;
       input = std::move(*pending_);
       pending_.reset();
     }
+    retired.clear();
     const uint64_t serial = input.serial;
     std::optional<RebuildOutcome> outcome =
         rebuilder_->rebuild(input, [this, serial](engine::Stage) { return keep_going(serial); });

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/channel.h"
 #include "ls/event.h"
@@ -39,6 +40,10 @@ class AnalysisWorker {
   /// A running rebuild of inputs at `serial` or later is let finish even
   /// when superseded, because an answer waits for it; 0 for none.
   void keep_for(uint64_t serial);
+  /// Frees `snapshot` on the worker's thread, ahead of its next rebuild:
+  /// freeing the analysis of a large workspace takes a tenth of a second,
+  /// which the main loop must not spend.
+  void retire(Snapshot snapshot);
 
  private:
   void run();
@@ -55,6 +60,7 @@ class AnalysisWorker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<RebuildInput> pending_;  ///< under mutex_
+  std::vector<Snapshot> retired_;        ///< to free; under mutex_
   uint64_t latest_ = 0;                  ///< the newest request's serial; under mutex_
   uint64_t keep_for_ = 0;                ///< under mutex_
   bool stopping_ = false;                ///< under mutex_

@@ -52,7 +52,13 @@ struct MountRef {
 /// Item numbers by symbol id text.
 class IdIndex {
  public:
-  void add(std::string_view id, uint32_t item) { ids_[std::string(id)].push_back(item); }
+  void add(std::string_view id, uint32_t item) {
+    // Looked up as a view first: most ids are added several times, and a
+    // key made for each addition was a visible share of every rebuild.
+    auto found = ids_.find(id);
+    if (found == ids_.end()) found = ids_.emplace(std::string(id), std::vector<uint32_t>{}).first;
+    found->second.push_back(item);
+  }
   /// The items recorded for `id`, in the order added.
   const std::vector<uint32_t>& find(std::string_view id) const;
 

@@ -771,7 +771,9 @@ void Proxy::refresh() {
 }
 
 void Proxy::on_rebuild_done(RebuildOutcome outcome) {
-  PublishList groups = state_.install(std::move(outcome));
+  std::optional<Snapshot> retired;
+  PublishList groups = state_.install(std::move(outcome), &retired);
+  if (retired) worker_->retire(std::move(*retired));
   for (const auto& [path, diagnostics] : groups) {
     IndexedText text(state_.read_text(path).value_or(""));
     std::vector<json> list;

@@ -86,7 +86,7 @@ RebuildInput State::take_input() {
   return RebuildInput{input_serial_, overlay_, open_docs_};
 }
 
-PublishList State::install(RebuildOutcome outcome) {
+PublishList State::install(RebuildOutcome outcome, std::optional<Snapshot>* retired) {
   ++generation_;
   built_serial_ = std::max(built_serial_, outcome.serial);
   config_ = std::move(outcome.config);
@@ -116,6 +116,7 @@ PublishList State::install(RebuildOutcome outcome) {
   static const std::set<std::filesystem::path> kNone;
   PublishList groups =
       group_diagnostics(root_, all, snapshot_ ? snapshot_->diagnostic_files : kNone, next.diagnostic_files);
+  if (retired && snapshot_) *retired = std::move(snapshot_);
   snapshot_ = std::move(next);
   return groups;
 }

@@ -143,7 +143,9 @@ class State {
   /// Puts a finished rebuild's results in place and returns the files whose
   /// diagnostics to publish. Outcomes must be installed in the order the
   /// rebuilder produced them (it tracks which packages the snapshot holds).
-  PublishList install(RebuildOutcome outcome);
+  /// With `retired`, the snapshot replaced goes there, for the caller to free
+  /// away from its thread.
+  PublishList install(RebuildOutcome outcome, std::optional<Snapshot>* retired = nullptr);
   /// The rebuilder that reads this state's inputs. The server hands it to
   /// its analysis worker; tests and `ensure_fresh` run it on this thread.
   std::shared_ptr<Rebuilder> rebuilder() const { return rebuilder_; }

@@ -67,5 +67,27 @@ TEST(AnalysisWorker, SteadyTypingDoesNotStarveARequest) {
   EXPECT_EQ(session.finish(), 0);
 }
 
+TEST(AnalysisWorker, FreesRetiredSnapshotsWithoutRebuilding) {
+  // The main loop hands the snapshots it replaced to the worker: freeing
+  // them is no rebuild, and the next request is still served once.
+  WorkspaceCopy workspace("tests/fixtures/ls-workspace", "worker-retire");
+  Inbox inbox;
+  AnalysisWorker worker(std::make_shared<Rebuilder>(workspace.root(), extract_configured), inbox.sender());
+  Snapshot retired;
+  retired.packages.emplace_back();
+  retired.packages.back().ts = "@retired/api";
+  worker.retire(std::move(retired));
+  worker.retire(Snapshot{});
+  const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(300); };
+  EXPECT_FALSE(inbox.recv_matching(soon(), [](const Event&) { return true; }));
+  worker.request(RebuildInput{7, {}, {}});
+  auto done = inbox.recv_matching(std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                                  [](const Event& e) { return std::holds_alternative<RebuildDone>(e); });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(std::get<RebuildDone>(*done).outcome->serial, 7u);
+  EXPECT_FALSE(std::get<RebuildDone>(*done).outcome->failure);
+  EXPECT_FALSE(inbox.recv_matching(soon(), [](const Event&) { return true; }));
+}
+
 }  // namespace
 }  // namespace vantrel::ls::testing
