@@ -1,5 +1,8 @@
 #include "ls/analysis_worker.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace vantrel::ls {
@@ -46,6 +49,12 @@ bool AnalysisWorker::keep_going(uint64_t serial) {
 }
 
 void AnalysisWorker::run() {
+  // Rebuilds yield the processor to the editor, rust-analyzer and the main
+  // loop: on a busy machine a completion that rust-analyzer computes while a
+  // rebuild runs on every core would otherwise wait for the rebuild. The
+  // threads a rebuild starts inherit the priority. Lowering it never fails
+  // for want of rights; if it fails all the same, rebuilds run as before.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRebuildNiceness);
   for (;;) {
     RebuildInput input;
     std::vector<Snapshot> retired;  // freed at the end of this turn, unlocked

@@ -67,6 +67,10 @@ class AnalysisWorker {
   std::thread thread_;                   ///< last, so that it starts after everything it reads
 };
 
+/// The niceness of the worker's thread and of the threads a rebuild starts:
+/// lower priority than the rest of the server and than rust-analyzer.
+inline constexpr int kRebuildNiceness = 10;
+
 /// The environment variable that sets the stage delay in milliseconds, for
 /// tests only: it makes every rebuild observably slow without a large
 /// workspace. Read once, when the server starts.

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lsp_session.h"
 #include "ls/convert.h"
@@ -87,6 +91,40 @@ TEST(AnalysisWorker, FreesRetiredSnapshotsWithoutRebuilding) {
   EXPECT_EQ(std::get<RebuildDone>(*done).outcome->serial, 7u);
   EXPECT_FALSE(std::get<RebuildDone>(*done).outcome->failure);
   EXPECT_FALSE(inbox.recv_matching(soon(), [](const Event&) { return true; }));
+}
+
+/// The niceness of each of this process's threads.
+std::vector<int> thread_niceness() {
+  std::vector<int> out;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line((std::istreambuf_iterator<char>(stat)), {});
+    // The fields after the command's closing parenthesis: state is the 3rd
+    // field of the line, niceness the 19th.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && rest >> field; ++i) {
+      if (i == 19) out.push_back(std::stoi(field));
+    }
+  }
+  return out;
+}
+
+TEST(AnalysisWorker, RebuildsRunAtALowerPriority) {
+  // A rebuild must not hold the processor while rust-analyzer computes an
+  // answer the editor waits for.
+  WorkspaceCopy workspace("tests/fixtures/ls-workspace", "worker-nice");
+  Inbox inbox;
+  auto count_nice = [] {
+    std::vector<int> all = thread_niceness();
+    return std::count(all.begin(), all.end(), kRebuildNiceness);
+  };
+  const auto before = count_nice();
+  AnalysisWorker worker(std::make_shared<Rebuilder>(workspace.root(), extract_configured), inbox.sender());
+  worker.request(RebuildInput{1, {}, {}});
+  ASSERT_TRUE(inbox.recv_matching(std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                                  [](const Event& e) { return std::holds_alternative<RebuildDone>(e); }));
+  EXPECT_EQ(count_nice(), before + 1);
 }
 
 }  // namespace
