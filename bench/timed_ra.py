@@ -7,31 +7,17 @@ completion on the 500-file workspace), so that a comparison with it alone
 weighs the proxy's added waiting against the work a real completion costs,
 not against a reply that costs nothing.
 """
-import json
 import os
 import sys
 import time
 
+from lsp_bench import frame, read_message
+
 COMPLETION_SECONDS = float(os.environ.get("TIMED_RA_COMPLETION_MS", "9")) / 1000
 
 
-def read_message(stream):
-    length = None
-    while True:
-        line = stream.readline()
-        if not line:
-            return None
-        if line in (b"\r\n", b"\n"):
-            break
-        name, _, value = line.decode().partition(":")
-        if name.strip().lower() == "content-length":
-            length = int(value)
-    return json.loads(stream.read(length))
-
-
 def send(stream, message):
-    body = json.dumps(dict(message, jsonrpc="2.0")).encode()
-    stream.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    stream.write(frame(dict(message, jsonrpc="2.0")))
     stream.flush()
 
 
@@ -45,8 +31,11 @@ def busy(seconds):
 def main():
     reader, writer = sys.stdin.buffer, sys.stdout.buffer
     while True:
-        message = read_message(reader)
-        if message is None or message.get("method") == "exit":
+        try:
+            message = read_message(reader)
+        except EOFError:
+            return
+        if message.get("method") == "exit":
             return
         method, request_id = message.get("method"), message.get("id")
         if request_id is None or method is None:
