@@ -72,7 +72,7 @@ base::Result<bool, std::string> run_generate(const std::filesystem::path& root, 
     out << "generated " << package.ts << " (" << contract.endpoints.size() << " endpoints, " << contract.types.size()
         << " types, " << contract.errors.size() << " errors)" << (changed.value() ? "" : " [unchanged]") << "\n";
     out.flush();
-    session.keep(std::move(run->extraction));
+    session.keep(std::move(run->extraction), package.ts);
     session.keep(std::move(*run->generated));
   }
   session.retain_packages(config.packages);

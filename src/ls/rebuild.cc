@@ -128,11 +128,12 @@ std::optional<RebuildOutcome> Rebuilder::rebuild_packages(const RebuildInput& in
       if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
     }
     if (run->usage) snap.usage = std::move(*run->usage);
-    snap.symbols = rust_symbols(run->extraction.contract);
-    snap.contract = std::move(run->extraction.contract);
+    snap.contract = std::make_shared<const model::Contract>(std::move(run->extraction.contract));
+    if (engine::gen::GenMemo* memo = session_.generation_memo(package.ts)) memo->adopt(snap.contract);
+    snap.symbols = rust_symbols(*snap.contract);
     if (run->generated) snap.generated = std::move(run->generated->package);
     snap.diagnostics = std::move(diagnostics);
-    snap.index = build_package_index(snap.contract, snap.generated, snap.symbols);
+    snap.index = build_package_index(*snap.contract, snap.generated, snap.symbols);
     outcome.packages.push_back({std::move(snap), 0, std::nullopt});
   }
   // Every package was extracted: parsed sources none of them found are gone,

@@ -70,7 +70,9 @@ struct RustSymbol {
 struct PackageSnapshot {
   std::string ts;              ///< npm name; matches packages across rebuilds
   std::filesystem::path dir;   ///< root joined with the package directory
-  model::Contract contract;
+  /// Shared with the rebuilder's generation memo, which compares the next
+  /// generation with it; never null.
+  std::shared_ptr<const model::Contract> contract = std::make_shared<const model::Contract>();
   engine::gen::GeneratedPackage generated;
   engine::usage::UsageIndex usage;
   std::vector<model::Diagnostic> diagnostics;

@@ -9,12 +9,18 @@ namespace {
 
 using Kind = SymbolTarget::Kind;
 
+std::shared_ptr<const model::Contract> contract_of_types(std::vector<model::TypeDecl> types) {
+  model::Contract contract;
+  contract.types = std::move(types);
+  return std::make_shared<const model::Contract>(std::move(contract));
+}
+
 TEST(MarkdownForSymbol, ATargetThatNoLongerFitsTheContractGivesNothing) {
   PackageSnapshot package;
   model::TypeDecl role;
   role.rust_name = "Role";
   role.shape.value = model::TypeShape::Enum{};
-  package.contract.types.push_back(role);
+  package.contract = contract_of_types({role});
   const SymbolTarget stale[] = {
       {Kind::Endpoint, 0},          {Kind::PathParam, 0, 0},       {Kind::QueryParam, 0, 0},
       {Kind::Type, 1},              {Kind::StructField, 0, 0},     // Role is an enum
@@ -43,7 +49,7 @@ TEST(MarkdownForSymbol, NamesSerdeReadsBesideTheWireName) {
   since.de_name = "SINCE";
   admin.fields = {since};
   role.shape.value = model::TypeShape::Enum{{admin}, model::EnumRepr::external()};
-  package.contract.types.push_back(role);
+  package.contract = contract_of_types({role});
   EXPECT_EQ(hover::markdown_for_symbol(package, RustSymbol{{Kind::EnumVariant, 0, 0}, "x", "a.rs", 0, 1}),
             "**Admin**\n\nTag: `admin` (read as `adm`) — also read as `root`, `administrator`");
   EXPECT_EQ(hover::markdown_for_symbol(package, RustSymbol{{Kind::EnumVariantField, 0, 0, 0}, "x", "a.rs", 0, 1}),

@@ -45,7 +45,7 @@ TEST_F(StateTest, FirstRebuildWritesThePackageAndPublishesNothing) {
   ASSERT_EQ(state.snapshot()->packages.size(), 1u);
   const PackageSnapshot& package = state.snapshot()->packages[0];
   EXPECT_EQ(package.ts, "@demo/api");
-  EXPECT_EQ(package.contract.endpoints.size(), 1u);
+  EXPECT_EQ(package.contract->endpoints.size(), 1u);
   EXPECT_TRUE(fs::exists(root_ / "target/vantrel/packages/@demo/api/client.ts"));
   // The app calls getBook: the usage index saw it.
   EXPECT_EQ(package.usage.strongly_used_endpoints().size(), 1u);
@@ -72,7 +72,7 @@ TEST_F(StateTest, AnUnsavedErrorIsPublishedAndClearedAgain) {
   ASSERT_EQ(published[0].second.size(), 1u);
   EXPECT_EQ(published[0].second[0].code, "invalid-api-item");
   // The previous analysis stays in use while the code is broken.
-  EXPECT_EQ(state.snapshot()->packages[0].contract.endpoints.size(), 1u);
+  EXPECT_EQ(state.snapshot()->packages[0].contract->endpoints.size(), 1u);
   // Nothing on disk was touched by the unsaved edit.
   EXPECT_EQ(disk_text("crates/api/src/handlers.rs"), good);
 
@@ -122,7 +122,7 @@ TEST_F(StateTest, AFailingRebuildKeepsThePreviousSnapshot) {
   EXPECT_EQ(published[0].second[0].message,
             "vantrel-ls: the analysis failed (bad index); showing the previous results");
   ASSERT_EQ(state.snapshot()->packages.size(), 1u);
-  EXPECT_EQ(state.snapshot()->packages[0].contract.endpoints.size(), 1u);
+  EXPECT_EQ(state.snapshot()->packages[0].contract->endpoints.size(), 1u);
 
   fail = false;
   state.mark_dirty();

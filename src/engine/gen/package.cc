@@ -321,18 +321,20 @@ GenResult generate_rest(const model::Contract& contract, const RuntimeNames& run
       const bool remembered = remember && !remember->contains(key);
       if (remembered && previous) {
         auto found = previous->find(key);
-        if (found != previous->end() && found->second.endpoint == *endpoint) {
+        if (found != previous->end() && *found->second.endpoint == *endpoint) {
           auto& diagnostics = lowering.diagnostics();
           diagnostics.insert(diagnostics.end(), found->second.printed.diagnostics.begin(),
                              found->second.printed.diagnostics.end());
-          printed.push_back(&remember->emplace(key, std::move(found->second)).first->second.printed);
+          GenMemo::Endpoint& entry = remember->emplace(key, std::move(found->second)).first->second;
+          entry.endpoint = endpoint;  // the baseline's record goes with the baseline
+          printed.push_back(&entry.printed);
           continue;
         }
       }
       GenMemo::Printed* slot = nullptr;
       if (remembered) {
         GenMemo::Endpoint& entry = (*remember)[key];
-        entry.endpoint = *endpoint;
+        entry.endpoint = endpoint;
         slot = &entry.printed;
       } else {
         slot = &unremembered.emplace_back();
@@ -406,6 +408,25 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
 
 }  // namespace
 
+void GenMemo::saw(const model::Contract& contract) {
+  baseline.reset();
+  seen_types_ = contract.types.data();
+  seen_errors_ = contract.errors.data();
+  seen_endpoints_ = contract.endpoints.data();
+  seen_counts_[0] = contract.types.size();
+  seen_counts_[1] = contract.errors.size();
+  seen_counts_[2] = contract.endpoints.size();
+}
+
+void GenMemo::adopt(std::shared_ptr<const model::Contract> contract) {
+  // Moving a contract moves its vectors' buffers with it, so the records of
+  // the contract generation read are still where it saw them.
+  const bool same = contract && contract->types.data() == seen_types_ && contract->errors.data() == seen_errors_ &&
+                    contract->endpoints.data() == seen_endpoints_ && contract->types.size() == seen_counts_[0] &&
+                    contract->errors.size() == seen_counts_[1] && contract->endpoints.size() == seen_counts_[2];
+  baseline = same ? std::move(contract) : nullptr;
+}
+
 GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both,
                    GenMemo* memo) {
   // Every part names the runtime's exports alike; they are worked out once.
@@ -413,10 +434,12 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
   GenResult head, tail, rest;
   GenMemo::Endpoints endpoints;
   GenMemo::Endpoints* remember = memo ? &endpoints : nullptr;
-  if (memo && memo->head && memo->tail && memo->types == contract.types && memo->errors == contract.errors &&
-      memo->runtime == runtime && memo->big_integers == options.big_integers) {
+  if (memo && memo->baseline && memo->head && memo->tail && memo->baseline->types == contract.types &&
+      memo->baseline->errors == contract.errors && memo->runtime == runtime &&
+      memo->big_integers == options.big_integers) {
     rest = generate_rest(contract, runtime, options, &memo->endpoints, remember);
     memo->endpoints = std::move(endpoints);
+    memo->saw(contract);
     return merge_parts(*memo->head, *memo->tail, std::move(rest));
   }
   run_both(
@@ -426,8 +449,7 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
       },
       [&] { head = schemas_part(contract, runtime, options, GenPart::SchemasHead); });
   if (memo) {
-    memo->types = contract.types;
-    memo->errors = contract.errors;
+    memo->saw(contract);
     memo->runtime = std::move(runtime);
     memo->big_integers = options.big_integers;
     memo->head = head;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,15 @@ struct GenResult {
 /// leaves all of them as they were, so the next generation takes that text
 /// over instead of lowering and printing it again, which is most of
 /// generation.
+///
+/// The memo compares with the contract it was generated from, which the
+/// caller keeps anyway and hands over once it holds it in shared ownership
+/// (`adopt`); a copy of the contract's records was a fifth of the language
+/// server's memory. Until a contract is adopted, the next generation starts
+/// over.
 struct GenMemo {
-  std::vector<model::TypeDecl> types;
-  std::vector<model::ErrorDecl> errors;
+  /// The contract of the last generation, once adopted.
+  std::shared_ptr<const model::Contract> baseline;
   RuntimeNames runtime;
   bool big_integers = false;
   /// The two parts of schemas.ts as generated from the above; empty before
@@ -73,12 +80,28 @@ struct GenMemo {
     std::vector<model::Diagnostic> diagnostics;
   };
   struct Endpoint {
-    model::Endpoint endpoint;
+    /// The endpoint printed: a record of the last generation's contract,
+    /// read only while that contract is the baseline.
+    const model::Endpoint* endpoint = nullptr;
     Printed printed;
   };
   /// By endpoint id: the endpoints printed from the above.
   using Endpoints = std::map<std::string, Endpoint>;
   Endpoints endpoints;
+
+  /// Makes `contract` the baseline when it is the contract the last
+  /// generation read, moved since but unchanged (its records where that
+  /// generation saw them); any other contract leaves no baseline.
+  void adopt(std::shared_ptr<const model::Contract> contract);
+  /// Records where generation read `contract`'s records and drops the
+  /// previous baseline (generation calls it).
+  void saw(const model::Contract& contract);
+
+ private:
+  const void* seen_types_ = nullptr;
+  const void* seen_errors_ = nullptr;
+  const void* seen_endpoints_ = nullptr;
+  size_t seen_counts_[3] = {0, 0, 0};
 };
 
 /// Lowers and prints the whole contract, its independent parts (the head of
@@ -86,8 +109,10 @@ struct GenMemo {
 /// `run_both`. Pure: equal inputs give byte-identical files, however the
 /// parts run. Callers must not write a package whose diagnostics hold an
 /// error. With `memo` (the same package's previous generation), schemas.ts
-/// is taken over when what it depends on is unchanged, and the memo is
-/// brought up to date; the result is the same as without it.
+/// and the unchanged endpoints are taken over when the memo's baseline holds
+/// the same types and errors, and the memo is brought up to date (adopting
+/// `contract` afterwards lets the next generation take over from this one);
+/// the result is the same as without it.
 GenResult generate(const model::Contract& contract, const GenOptions& options,
                    const base::RunBoth& run_both = base::run_in_turn, GenMemo* memo = nullptr);
 

@@ -50,7 +50,7 @@ struct Session {
   std::map<std::string, usage::ScanCache> scans;
   /// Per npm package name, what its last generation read and gave.
   std::map<std::string, gen::GenMemo> generations;
-  std::vector<std::unique_ptr<extract::Extraction>> extractions;
+  std::vector<std::shared_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
   /// Contracts read rather than extracted (the base of a diff).
   std::vector<std::unique_ptr<model::Contract>> contracts;
@@ -95,9 +95,15 @@ struct Session {
     std::erase_if(generations, unconfigured);
   }
 
-  /// Keeps `extraction` (moved in) alive with the rest.
-  void keep(extract::Extraction&& extraction) {
-    extractions.push_back(std::make_unique<extract::Extraction>(std::move(extraction)));
+  /// Keeps `extraction` (moved in) alive with the rest; a long-lived
+  /// session's generation memo of `ts`, if any, compares the next generation
+  /// with its contract (and keeps it for that long).
+  extract::Extraction& keep(extract::Extraction&& extraction, const std::string& ts = {}) {
+    auto kept = std::make_shared<extract::Extraction>(std::move(extraction));
+    if (gen::GenMemo* memo = ts.empty() ? nullptr : generation_memo(ts))
+      memo->adopt(std::shared_ptr<const model::Contract>(kept, &kept->contract));
+    extractions.push_back(kept);
+    return *kept;
   }
   /// Keeps `package` (moved in) alive with the rest.
   void keep(gen::GenResult&& package) {

@@ -52,7 +52,7 @@ std::optional<std::string> endpoint_text(const PackageSnapshot& package, const m
   std::vector<std::string> entries;
   for (const model::ErrorRef& ref : endpoint.errors) {
     for (uint32_t e : package.index.errors_of.find(ref.id.str())) {
-      for (const auto& v : package.contract.errors[e].variants) entries.push_back(fmt::format("{} ({})", v.tag, v.status));
+      for (const auto& v : package.contract->errors[e].variants) entries.push_back(fmt::format("{} ({})", v.tag, v.status));
       break;
     }
   }
@@ -63,7 +63,7 @@ std::optional<std::string> endpoint_text(const PackageSnapshot& package, const m
 }
 
 std::optional<std::string> param_text(const PackageSnapshot& package, const RustSymbol& symbol) {
-  const model::Endpoint* endpoint = at(package.contract.endpoints, symbol.target.a);
+  const model::Endpoint* endpoint = at(package.contract->endpoints, symbol.target.a);
   if (!endpoint) return std::nullopt;
   bool path = symbol.target.kind == Kind::PathParam;
   const model::Param* param =
@@ -74,7 +74,7 @@ std::optional<std::string> param_text(const PackageSnapshot& package, const Rust
 }
 
 std::optional<std::string> type_member_text(const PackageSnapshot& package, const RustSymbol& symbol) {
-  const model::TypeDecl* type = at(package.contract.types, symbol.target.a);
+  const model::TypeDecl* type = at(package.contract->types, symbol.target.a);
   if (!type) return std::nullopt;
   if (symbol.target.kind == Kind::StructField) {
     const auto* shape = std::get_if<model::TypeShape::Struct>(&type->shape.value);
@@ -102,7 +102,7 @@ std::optional<std::string> type_member_text(const PackageSnapshot& package, cons
 }
 
 std::optional<std::string> error_member_text(const PackageSnapshot& package, const RustSymbol& symbol) {
-  const model::ErrorDecl* error = at(package.contract.errors, symbol.target.a);
+  const model::ErrorDecl* error = at(package.contract->errors, symbol.target.a);
   if (!error) return std::nullopt;
   const model::ErrorVariant* variant = at(error->variants, symbol.target.b);
   if (!variant) return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<std::string> error_member_text(const PackageSnapshot& package, con
 }  // namespace
 
 std::optional<std::string> markdown_for_symbol(const PackageSnapshot& package, const RustSymbol& symbol) {
-  const model::Contract& contract = package.contract;
+  const model::Contract& contract = *package.contract;
   switch (symbol.target.kind) {
     case Kind::Endpoint: {
       const model::Endpoint* endpoint = at(contract.endpoints, symbol.target.a);

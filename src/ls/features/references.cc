@@ -46,9 +46,9 @@ std::optional<std::vector<Location>> handle(State& state, PluginHub* hub, const 
   for (uint32_t s : package.index.symbols_of.find(resolved->symbol)) {
     const RustSymbol& symbol = package.symbols[s];
     if (auto where = span_location(state, model::Span{symbol.file, symbol.start, symbol.end})) out.push_back(*where);
-    if (symbol.target.kind != SymbolTarget::Kind::Endpoint || symbol.target.a >= package.contract.endpoints.size())
+    if (symbol.target.kind != SymbolTarget::Kind::Endpoint || symbol.target.a >= package.contract->endpoints.size())
       continue;
-    const model::Endpoint& endpoint = package.contract.endpoints[symbol.target.a];
+    const model::Endpoint& endpoint = package.contract->endpoints[symbol.target.a];
     for (const model::Span& mount : endpoint.router_mounts) {
       std::filesystem::path path = state.root() / mount.file;
       const IndexedText* text = files.get(path);

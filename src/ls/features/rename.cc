@@ -331,7 +331,7 @@ base::Result<std::optional<WorkspaceEdit>, std::string> handle(State& state, Plu
   const std::string& new_name = params.new_name;
   if (!is_identifier(new_name)) return base::err(fmt::format("`{}` is not a valid identifier", new_name));
   bool from_rust = resolved->path.extension() == ".rs";
-  const model::Contract& contract = package.contract;
+  const model::Contract& contract = *package.contract;
   if (std::optional<std::string> why = needs_rust_analyzer(contract, symbol.target)) return base::err(std::move(*why));
   EditList edits(state);
   const model::Span own{symbol.file, symbol.start, symbol.end};
@@ -428,7 +428,7 @@ std::optional<WorkspaceEdit> ts_complement(State& state, PluginHub* hub, const R
   const std::string& new_name = params.new_name;
   if (found.empty() || !is_identifier(new_name)) return std::nullopt;
   const RustSymbol& symbol = package.symbols[found.front()];
-  const model::Contract& contract = package.contract;
+  const model::Contract& contract = *package.contract;
   EditList edits(state);
   switch (symbol.target.kind) {
     case Kind::Endpoint:
@@ -459,7 +459,7 @@ base::Result<std::optional<PrepareRename>, std::string> prepare(State& state,
   if (!resolved) return std::optional<PrepareRename>();
   const PackageSnapshot& package = state.snapshot()->packages[resolved->package];
   for (uint32_t s : package.index.symbols_of.find(resolved->symbol))
-    if (std::optional<std::string> why = needs_rust_analyzer(package.contract, package.symbols[s].target))
+    if (std::optional<std::string> why = needs_rust_analyzer(*package.contract, package.symbols[s].target))
       return base::err(std::move(*why));
   std::optional<std::string> text = state.read_text(resolved->path);
   if (!text || !on_boundaries(*text, resolved->start, resolved->end)) return std::optional<PrepareRename>();
@@ -553,7 +553,7 @@ std::vector<TextEdit> text_edits(const json& list) {
 
 std::optional<std::string> rust_name_for(const State& state, const PackageSnapshot& package,
                                          const RustSymbol& symbol, const std::string& new_name) {
-  const model::Contract& contract = package.contract;
+  const model::Contract& contract = *package.contract;
   std::optional<std::string> r;
   switch (symbol.target.kind) {
     case Kind::StructField:
@@ -596,7 +596,7 @@ std::optional<RustComplement> rust_complement(State& state, std::string_view sym
     const RustSymbol& symbol = package.symbols[found.front()];
     RustComplement complement;
     EditList edits(state);
-    std::optional<Member> member = member_of(state, package.contract, symbol.target);
+    std::optional<Member> member = member_of(state, *package.contract, symbol.target);
     if (member && !member->follows() && symbol.target.kind != Kind::EnumVariant &&
         symbol.target.kind != Kind::ErrorVariant) {
       // The wire name is the member's own `rename`: that string changes and
@@ -616,7 +616,7 @@ std::optional<RustComplement> rust_complement(State& state, std::string_view sym
       complement.position.emplace(file, range(*text, symbol.start, symbol.start, state.utf16()).start);
     edits.push_span(model::Span{symbol.file, symbol.start, symbol.end}, *r);
     if (symbol.target.kind == Kind::Endpoint)
-      if (const model::Endpoint* endpoint = at(package.contract.endpoints, symbol.target.a))
+      if (const model::Endpoint* endpoint = at(package.contract->endpoints, symbol.target.a))
         edits.push_mounts(*endpoint, *r);
     complement.edit = edits.build(package.dir);
     return complement;

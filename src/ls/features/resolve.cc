@@ -45,7 +45,7 @@ std::optional<Resolved> in_rust(const Snapshot& snapshot, const std::string& rel
     }
     for (uint32_t m : package.index.mounts_at.containing(relative, offset)) {
       const MountRef& ref = package.index.mounts[m];
-      const model::Endpoint& endpoint = package.contract.endpoints[ref.endpoint];
+      const model::Endpoint& endpoint = package.contract->endpoints[ref.endpoint];
       const model::Span& span = endpoint.router_mounts[ref.mount];
       auto [start, end] = narrow_mount(text, span, endpoint);
       offer(endpoint.id.str(), p, span.start, span.end, start, end);

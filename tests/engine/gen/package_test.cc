@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/gen/contracts.h"
@@ -54,15 +55,20 @@ TEST(Generate, WorkedPackageExample) {
 TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   // A long-lived caller's sequence of contracts; after each, generating with
   // the memo must give what generating from scratch gives.
+  // Each generation's contract is adopted as the caller would, moved into
+  // shared ownership.
   model::Contract contract = acme_contract();
   GenOptions options = acme_options();
   GenMemo memo;
   auto step = [&](const char* what) {
     SCOPED_TRACE(what);
     GenResult fresh = generate(contract, options);
-    GenResult remembered = generate(contract, options, base::run_on_two_threads, &memo);
+    model::Contract generated = contract;
+    GenResult remembered = generate(generated, options, base::run_on_two_threads, &memo);
     EXPECT_EQ(remembered.package, fresh.package);
     EXPECT_EQ(remembered.diagnostics.size(), fresh.diagnostics.size());
+    memo.adopt(std::make_shared<const model::Contract>(std::move(generated)));
+    EXPECT_TRUE(memo.baseline);
   };
   step("first generation");
   step("nothing changed");
@@ -91,6 +97,21 @@ TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   step("and gone again");
   options.big_integers = true;
   step("wide integers become bigints: nothing is taken over");
+}
+
+TEST(Generate, AMemoAdoptsOnlyTheContractItGeneratedFrom) {
+  // Another contract, even an equal one, would let the memo compare with
+  // records its printed endpoints do not come from.
+  model::Contract contract = acme_contract();
+  GenMemo memo;
+  generate(contract, acme_options(), base::run_in_turn, &memo);
+  memo.adopt(std::make_shared<const model::Contract>(acme_contract()));
+  EXPECT_FALSE(memo.baseline);
+  memo.adopt(std::make_shared<const model::Contract>(std::move(contract)));
+  EXPECT_TRUE(memo.baseline);
+  model::Contract next = acme_contract();
+  generate(next, acme_options(), base::run_in_turn, &memo);
+  EXPECT_FALSE(memo.baseline);  // a generation drops the baseline it compared with
 }
 
 TEST(Generate, WideIntegersAsBigints) {
