@@ -50,11 +50,11 @@ const std::vector<uint32_t>& IdIndex::find(std::string_view id) const {
   return found == ids_.end() ? kNone : found->second;
 }
 
-PackageIndex build_package_index(const model::Contract& contract, const engine::gen::GeneratedPackage& generated,
+PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,
                                  const std::vector<RustSymbol>& symbols) {
   PackageIndex index;
-  for (uint32_t m = 0; m < generated.marks.size(); ++m) {
-    const engine::gen::Mark& mark = generated.marks[m];
+  for (uint32_t m = 0; m < marks.size(); ++m) {
+    const engine::gen::Mark& mark = marks[m];
     index.marks_at.add(mark.file, mark.start, mark.end, m);
     index.marks_of.add(mark.symbol, m);
   }

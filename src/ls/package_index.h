@@ -80,7 +80,7 @@ struct PackageIndex {
   IdIndex errors_of;        ///< error id → index into the contract's errors
 };
 
-PackageIndex build_package_index(const model::Contract& contract, const engine::gen::GeneratedPackage& generated,
+PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,
                                  const std::vector<RustSymbol>& symbols);
 
 }  // namespace vantrel::ls

@@ -131,9 +131,9 @@ std::optional<RebuildOutcome> Rebuilder::rebuild_packages(const RebuildInput& in
     snap.contract = std::make_shared<const model::Contract>(std::move(run->extraction.contract));
     if (engine::gen::GenMemo* memo = session_.generation_memo(package.ts)) memo->adopt(snap.contract);
     snap.symbols = rust_symbols(*snap.contract);
-    if (run->generated) snap.generated = std::move(run->generated->package);
+    if (run->generated) snap.generated_marks = std::move(run->generated->package.marks);
     snap.diagnostics = std::move(diagnostics);
-    snap.index = build_package_index(*snap.contract, snap.generated, snap.symbols);
+    snap.index = build_package_index(*snap.contract, snap.generated_marks, snap.symbols);
     outcome.packages.push_back({std::move(snap), 0, std::nullopt});
   }
   // Every package was extracted: parsed sources none of them found are gone,

@@ -73,11 +73,14 @@ struct PackageSnapshot {
   /// Shared with the rebuilder's generation memo, which compares the next
   /// generation with it; never null.
   std::shared_ptr<const model::Contract> contract = std::make_shared<const model::Contract>();
-  engine::gen::GeneratedPackage generated;
+  /// The generated package's marks. Its text is not kept: the package is
+  /// on disk, where the features and the plugin read it, and a copy here
+  /// grew the server by the package's size.
+  std::vector<engine::gen::Mark> generated_marks;
   engine::usage::UsageIndex usage;
   std::vector<model::Diagnostic> diagnostics;
   std::vector<RustSymbol> symbols;
-  PackageIndex index;  ///< over `contract`, `generated` and `symbols`
+  PackageIndex index;  ///< over `contract`, `generated_marks` and `symbols`
 };
 
 struct Snapshot {

@@ -36,12 +36,12 @@ TEST(PluginSnapshot, MarksInUtf16WithHoverAndRustTarget) {
   EXPECT_EQ((*message)["generatedDirs"], json::array({package.dir.string()}));
 
   const json& marks = (*message)["marks"];
-  ASSERT_EQ(marks.size(), package.generated.marks.size());  // every mark's item has a Rust name here
+  ASSERT_EQ(marks.size(), package.generated_marks.size());  // every mark's item has a Rust name here
   std::string rust_path = (root / "crates/api/src/handlers.rs").string();
   std::string rust = *base::read_file(rust_path);
   bool saw_member = false;
   for (size_t i = 0; i < marks.size(); ++i) {
-    const engine::gen::Mark& mark = package.generated.marks[i];
+    const engine::gen::Mark& mark = package.generated_marks[i];
     const json& entry = marks[i];
     std::string file = (package.dir / mark.file).string();
     std::string generated = *base::read_file(file);

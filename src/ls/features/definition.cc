@@ -18,7 +18,7 @@ Answer handle(State& state, const TextDocumentPositionParams& params) {
     // Each generated file is read and indexed once however many marks it holds.
     TextCache files(state);
     for (uint32_t m : package.index.marks_of.find(resolved->symbol)) {
-      const engine::gen::Mark& mark = package.generated.marks[m];
+      const engine::gen::Mark& mark = package.generated_marks[m];
       std::filesystem::path path = package.dir / mark.file;
       const IndexedText* text = files.get(path);
       if (!text) continue;

@@ -16,7 +16,7 @@ std::optional<json> plugin_snapshot(const State& state) {
   TextCache files(state);
   for (const PackageSnapshot& package : snapshot->packages) {
     dirs.push_back(package.dir.string());
-    for (const engine::gen::Mark& mark : package.generated.marks) {
+    for (const engine::gen::Mark& mark : package.generated_marks) {
       std::filesystem::path generated = package.dir / mark.file;
       const IndexedText* text = files.get(generated);
       const auto& symbols = package.index.symbols_of.find(mark.symbol);

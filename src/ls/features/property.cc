@@ -64,8 +64,8 @@ std::vector<PropertyLocation> property_locations(const State& state, PluginHub* 
   if (!kind) return {};
   const engine::gen::Mark* mark = nullptr;
   for (uint32_t m : package.index.marks_of.find(symbol.id)) {
-    if (package.generated.marks[m].kind == *kind) {
-      mark = &package.generated.marks[m];
+    if (package.generated_marks[m].kind == *kind) {
+      mark = &package.generated_marks[m];
       break;
     }
   }

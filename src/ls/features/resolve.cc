@@ -18,7 +18,7 @@ std::optional<Resolved> in_generated(const PackageSnapshot& package, size_t p, c
                                      uint32_t offset) {
   const engine::gen::Mark* best = nullptr;
   for (uint32_t m : package.index.marks_at.containing(relative, offset)) {
-    const engine::gen::Mark& mark = package.generated.marks[m];
+    const engine::gen::Mark& mark = package.generated_marks[m];
     // Ascending mark order, so only a strictly shorter mark replaces an earlier one.
     if (!best || mark.end - mark.start < best->end - best->start) best = &mark;
   }
