@@ -416,12 +416,19 @@ void GenMemo::saw(const model::Contract& contract) {
   seen_counts_[0] = contract.types.size();
   seen_counts_[1] = contract.errors.size();
   seen_counts_[2] = contract.endpoints.size();
+  seen_any_ = true;
+}
+
+void GenMemo::begin_run() {
+  seen_types_ = seen_errors_ = seen_endpoints_ = nullptr;
+  seen_counts_[0] = seen_counts_[1] = seen_counts_[2] = 0;
+  seen_any_ = false;
 }
 
 void GenMemo::adopt(std::shared_ptr<const model::Contract> contract) {
   // Moving a contract moves its vectors' buffers with it, so the records of
   // the contract generation read are still where it saw them.
-  const bool same = contract && contract->types.data() == seen_types_ && contract->errors.data() == seen_errors_ &&
+  const bool same = contract && seen_any_ && contract->types.data() == seen_types_ && contract->errors.data() == seen_errors_ &&
                     contract->endpoints.data() == seen_endpoints_ && contract->types.size() == seen_counts_[0] &&
                     contract->errors.size() == seen_counts_[1] && contract->endpoints.size() == seen_counts_[2];
   baseline = same ? std::move(contract) : nullptr;

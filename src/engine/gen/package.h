@@ -96,12 +96,18 @@ struct GenMemo {
   /// Records where generation read `contract`'s records and drops the
   /// previous baseline (generation calls it).
   void saw(const model::Contract& contract);
+  /// Forgets where the last generation read its contract, keeping the
+  /// baseline: called as a run of the package starts, so that only a
+  /// contract generated in the same run can be adopted, never one that came
+  /// to lie where a freed one did.
+  void begin_run();
 
  private:
   const void* seen_types_ = nullptr;
   const void* seen_errors_ = nullptr;
   const void* seen_endpoints_ = nullptr;
   size_t seen_counts_[3] = {0, 0, 0};
+  bool seen_any_ = false;  ///< a generation since `begin_run`
 };
 
 /// Lowers and prints the whole contract, its independent parts (the head of

@@ -58,6 +58,7 @@ base::Result<PackageRun, model::Diagnostic> run_package(const RoundInput& input,
   // session's caches as consistent as a finished one.
   auto stop_before = [&](Stage next) { return input.proceed && !input.proceed(next); };
   if (stop_before(Stage::Extract)) return PackageRun{{}, std::nullopt, std::nullopt, {}, Stage::Extract};
+  if (gen::GenMemo* memo = session.generation_memo(package.ts)) memo->begin_run();
   auto extraction = extract_stage(input, package, session);
   if (!extraction) return base::err(std::move(extraction).error());
   PackageRun run{std::move(extraction).value(), std::nullopt, std::nullopt, {}, std::nullopt};

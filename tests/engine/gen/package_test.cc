@@ -112,6 +112,11 @@ TEST(Generate, AMemoAdoptsOnlyTheContractItGeneratedFrom) {
   model::Contract next = acme_contract();
   generate(next, acme_options(), base::run_in_turn, &memo);
   EXPECT_FALSE(memo.baseline);  // a generation drops the baseline it compared with
+  // A run that did not generate adopts nothing, even a contract lying where
+  // the last one generated from lies.
+  memo.begin_run();
+  memo.adopt(std::make_shared<const model::Contract>(std::move(next)));
+  EXPECT_FALSE(memo.baseline);
 }
 
 TEST(Generate, WideIntegersAsBigints) {
