@@ -42,21 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-
-step() { printf '\n== %s\n' "$*"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Runs a command with a time limit, its standard output and error kept in
-# $work/out and $work/err (and shown), and fails the test on a non-zero exit.
-run() {
-  local limit=$1
-  shift
-  local status=0
-  timeout --kill-after=10 "$limit" "$@" >"$work/out" 2>"$work/err" || status=$?
-  cat "$work/out"
-  cat "$work/err" >&2
-  [[ $status -eq 0 ]] || fail "\`$*\` exited with status $status"
-}
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 
 # Compares the last command's standard output with the expected text.
 expect_out() {
