@@ -408,29 +408,22 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
 
 }  // namespace
 
-void GenMemo::saw(const model::Contract& contract) {
-  baseline.reset();
-  seen_types_ = contract.types.data();
-  seen_errors_ = contract.errors.data();
-  seen_endpoints_ = contract.endpoints.data();
-  seen_counts_[0] = contract.types.size();
-  seen_counts_[1] = contract.errors.size();
-  seen_counts_[2] = contract.endpoints.size();
-  seen_any_ = true;
+GenMemo::Seen GenMemo::Seen::of(const model::Contract& contract) {
+  return Seen{contract.types.data(),  contract.types.size(),     contract.errors.data(),
+              contract.errors.size(), contract.endpoints.data(), contract.endpoints.size()};
 }
 
-void GenMemo::begin_run() {
-  seen_types_ = seen_errors_ = seen_endpoints_ = nullptr;
-  seen_counts_[0] = seen_counts_[1] = seen_counts_[2] = 0;
-  seen_any_ = false;
+void GenMemo::saw(const model::Contract& contract) {
+  baseline.reset();
+  seen_ = Seen::of(contract);
 }
+
+void GenMemo::begin_run() { seen_.reset(); }
 
 void GenMemo::adopt(std::shared_ptr<const model::Contract> contract) {
   // Moving a contract moves its vectors' buffers with it, so the records of
   // the contract generation read are still where it saw them.
-  const bool same = contract && seen_any_ && contract->types.data() == seen_types_ && contract->errors.data() == seen_errors_ &&
-                    contract->endpoints.data() == seen_endpoints_ && contract->types.size() == seen_counts_[0] &&
-                    contract->errors.size() == seen_counts_[1] && contract->endpoints.size() == seen_counts_[2];
+  const bool same = contract && seen_ && Seen::of(*contract) == *seen_;
   baseline = same ? std::move(contract) : nullptr;
 }
 

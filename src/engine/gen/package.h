@@ -103,11 +103,20 @@ struct GenMemo {
   void begin_run();
 
  private:
-  const void* seen_types_ = nullptr;
-  const void* seen_errors_ = nullptr;
-  const void* seen_endpoints_ = nullptr;
-  size_t seen_counts_[3] = {0, 0, 0};
-  bool seen_any_ = false;  ///< a generation since `begin_run`
+  /// Where a generation found a contract's records.
+  struct Seen {
+    const model::TypeDecl* types = nullptr;
+    size_t type_count = 0;
+    const model::ErrorDecl* errors = nullptr;
+    size_t error_count = 0;
+    const model::Endpoint* endpoints = nullptr;
+    size_t endpoint_count = 0;
+
+    static Seen of(const model::Contract& contract);
+    bool operator==(const Seen&) const = default;
+  };
+  /// Set by the last generation since `begin_run`.
+  std::optional<Seen> seen_;
 };
 
 /// Lowers and prints the whole contract, its independent parts (the head of
