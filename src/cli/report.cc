@@ -14,7 +14,7 @@ bool report(const std::filesystem::path& root, const model::FileProvider& files,
     std::optional<std::string_view> source;
     if (d.span) {
       auto [it, inserted] = texts.try_emplace(d.span->file);
-      if (inserted) it->second = files.read(root / d.span->file);
+      if (inserted) it->second = files.read(root / d.span->file.str());
       if (it->second) source = std::string_view(*it->second);
     }
     err << d.render(source) << "\n";

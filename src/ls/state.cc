@@ -183,7 +183,7 @@ PublishList group_diagnostics(const std::filesystem::path& root, const std::vect
                               std::set<std::filesystem::path>& published) {
   std::map<std::filesystem::path, std::vector<model::Diagnostic>> groups;
   for (const auto& d : diagnostics) {
-    std::filesystem::path file = d.span ? root / d.span->file : root / engine::kConfigFileName;
+    std::filesystem::path file = d.span ? root / d.span->file.str() : root / engine::kConfigFileName;
     groups[file].push_back(d);
   }
   PublishList list;

@@ -60,7 +60,7 @@ struct SymbolTarget {
 struct RustSymbol {
   SymbolTarget target;
   std::string id;    ///< the item's SymbolId text
-  std::string file;  ///< the name span's file (display path)
+  model::DisplayPath file;  ///< the name span's file
   uint32_t start = 0;
   uint32_t end = 0;
   bool operator==(const RustSymbol&) const = default;

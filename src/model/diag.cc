@@ -38,13 +38,13 @@ std::string Diagnostic::render(std::optional<std::string_view> source) const {
   if (!source) return display();
   // Lines and columns are printed from 1; the column counts bytes.
   LineCol at = LineIndex(*source).line_col(span->start);
-  return span->file + ":" + std::to_string(uint64_t{at.line} + 1) + ":" + std::to_string(uint64_t{at.col} + 1) +
+  return span->file.str() + ":" + std::to_string(uint64_t{at.line} + 1) + ":" + std::to_string(uint64_t{at.col} + 1) +
          ": " + headline(*this);
 }
 
 std::string Diagnostic::display() const {
   if (!span) return headline(*this);
-  return span->file + ": " + headline(*this);
+  return span->file.str() + ": " + headline(*this);
 }
 
 }  // namespace vantrel::model

@@ -3,13 +3,50 @@
 // declarations and everything the language server navigates.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace vantrel::model {
 
+/// A file's display path, shared: a contract holds several spans per field
+/// and only a few hundred files, and a path is longer than a string keeps in
+/// place, so one copy per span was an allocation each and a tenth of the
+/// contract's memory. Copies share the text; the text never changes.
+class DisplayPath {
+ public:
+  DisplayPath() = default;
+  DisplayPath(std::string path) : text_(std::make_shared<const std::string>(std::move(path))) {}
+  DisplayPath(const char* path) : DisplayPath(std::string(path)) {}
+
+  const std::string& str() const { return text_ ? *text_ : empty_text(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+
+  friend bool operator==(const DisplayPath& a, const DisplayPath& b) {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend std::strong_ordering operator<=>(const DisplayPath& a, const DisplayPath& b) { return a.str() <=> b.str(); }
+  friend bool operator==(const DisplayPath& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const DisplayPath& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const DisplayPath& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const DisplayPath& path) { return out << path.str(); }
+
+ private:
+  static const std::string& empty_text() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  std::shared_ptr<const std::string> text_;
+};
+
 struct Span {
-  std::string file;
+  DisplayPath file;
   uint32_t start = 0;  ///< offset of the first byte
   uint32_t end = 0;    ///< offset just past the last byte
 

@@ -46,7 +46,7 @@ bool is_param_type(const model::TypeExpr& ty) {
 /// Lowers the handlers of one module.
 class EndpointLowerer {
  public:
-  EndpointLowerer(ContractLowering& lowering, const ModulePath& module, const std::string& file)
+  EndpointLowerer(ContractLowering& lowering, const ModulePath& module, const model::DisplayPath& file)
       : lowering_(lowering), module_(module), file_(file) {}
 
   std::optional<model::Endpoint> lower(const rustsyn::Item& item, const EndpointSyntax& syntax);
@@ -62,7 +62,7 @@ class EndpointLowerer {
 
   ContractLowering& lowering_;
   const ModulePath& module_;
-  const std::string& file_;
+  const model::DisplayPath& file_;
 };
 
 std::optional<model::Endpoint> EndpointLowerer::lower(const rustsyn::Item& item, const EndpointSyntax& read) {
@@ -168,7 +168,7 @@ void EndpointLowerer::lower_query(const rustsyn::Type& ty, model::RequestShape& 
 
 void EndpointLowerer::lower_query_fields(const ModulePath& module, const std::string& name, const FoundItem& found,
                                          model::RequestShape& request) {
-  const std::string& file = *found.file;
+  const model::DisplayPath& file = *found.file;
   auto serde = syntax::SerdeAttrs::from_attrs(found.item->attrs());
   if (!serde.ok()) {
     lowering_.push_syn_error(file, serde.error());

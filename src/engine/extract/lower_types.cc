@@ -102,7 +102,7 @@ const TypeExpr* find_binding(const Bindings& bindings, std::string_view name) {
   return nullptr;
 }
 
-model::DeclSpans decl_spans(const std::string& file, const rustsyn::Ident& name, const rustsyn::Item& item) {
+model::DeclSpans decl_spans(const model::DisplayPath& file, const rustsyn::Ident& name, const rustsyn::Item& item) {
   return model::DeclSpans{span_of(file, name), span_of(file, item), std::nullopt};
 }
 
@@ -115,11 +115,11 @@ std::vector<std::string> path_segments(const rustsyn::TypePath& path) {
   return out;
 }
 
-void ContractLowering::push_syn_error(const std::string& file, const rustsyn::SynError& error) {
+void ContractLowering::push_syn_error(const model::DisplayPath& file, const rustsyn::SynError& error) {
   diagnostics.push_back(model::Diagnostic::error("invalid-api-item", error.message, span_of(file, error.range)));
 }
 
-void ContractLowering::unresolved_type(const std::string& file, const rustsyn::Type& ty, std::string_view hint) {
+void ContractLowering::unresolved_type(const model::DisplayPath& file, const rustsyn::Type& ty, std::string_view hint) {
   std::string text = rustsyn::print_tokens(ty.node());
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   diagnostics.push_back(model::Diagnostic::error(
@@ -164,7 +164,7 @@ void ContractLowering::note_item(const ModulePath& module, std::string_view name
     if (seen.name == name && seen.module == module) return;
   }
   recording_->items.push_back(ItemLookup{module, std::string(name), item, data ? data->contents : nullptr,
-                                         data ? data->file : std::string()});
+                                         data ? data->file : model::DisplayPath()});
 }
 
 bool ContractLowering::same_answer(const ItemLookup& lookup) const {
@@ -175,7 +175,7 @@ bool ContractLowering::same_answer(const ItemLookup& lookup) const {
   return (it == data->contents->named.end() ? nullptr : &data->contents->items[it->second]) == lookup.item;
 }
 
-std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, const std::string& file,
+std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, const model::DisplayPath& file,
                                                      const rustsyn::Type& written) {
   if (depth_ >= kMaxTypeDepth) {
     // Deliberately not printing the type: at this depth its text is as large
@@ -226,7 +226,7 @@ std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, c
   return lower_resolved(module, file, ty, *path);
 }
 
-std::optional<TypeExpr> ContractLowering::lower_bound_param(const std::string& file, const rustsyn::Type& ty,
+std::optional<TypeExpr> ContractLowering::lower_bound_param(const model::DisplayPath& file, const rustsyn::Type& ty,
                                                             const rustsyn::TypePath& path, const TypeExpr& bound) {
   if (path.segments.size() == 1 && !path.segments.front().has_angle_args()) return bound;
   unresolved_type(file, ty,
@@ -235,7 +235,7 @@ std::optional<TypeExpr> ContractLowering::lower_bound_param(const std::string& f
   return std::nullopt;
 }
 
-std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module, const std::string& file,
+std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module, const model::DisplayPath& file,
                                                         const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::string_view name = path.segments.back().ident.text;
   std::vector<rustsyn::Type> args = path.segments.back().type_args();
@@ -295,7 +295,7 @@ std::optional<TypeExpr> ContractLowering::lower_generic(const ModulePath& module
 
 std::optional<std::vector<TypeExpr>> ContractLowering::bind_type_args(
     const ModulePath& module, const FoundItem& found, const rustsyn::Generics& generics, const ModulePath& use_module,
-    const std::string& file, const rustsyn::Type& ty, const rustsyn::TypePath& path) {
+    const model::DisplayPath& file, const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   // A declaration whose parameters break a rule is reported where it is
   // declared; its uses go on without arguments.
   auto params = syntax::type_params(generics, "Api types");
@@ -330,7 +330,7 @@ std::optional<std::vector<TypeExpr>> ContractLowering::bind_type_args(
   return args;
 }
 
-std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const std::string& file,
+std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const model::DisplayPath& file,
                                                          const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::vector<std::string> segments = path_segments(path);
   Entity entity = resolve_segments(module, segments);
@@ -370,7 +370,7 @@ std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& modul
 
 std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module, const std::string& name,
                                                        const FoundItem& found, const ModulePath& use_module,
-                                                       const std::string& file,
+                                                       const model::DisplayPath& file,
                                                        const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   bool cycle = std::any_of(alias_stack.begin(), alias_stack.end(),
                            [&](const QueuedDecl& entry) { return entry.module == module && entry.name == name; });
@@ -497,7 +497,7 @@ bool ContractLowering::replay(const ModulePath& module, const std::string& name)
 void ContractLowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("type", module, name);
   const rustsyn::Item& item = *found.item;
-  const std::string& file = *found.file;
+  const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;
   const rustsyn::Ident& ident = decl.ident;
 
@@ -581,7 +581,7 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
   types[id].shape = std::move(shape);
 }
 
-std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module, const std::string& file,
+std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module, const model::DisplayPath& file,
                                                                 const DeclSyntax& decl,
                                                                 const syntax::SerdeAttrs& serde,
                                                                 const std::string& path_string) {
@@ -621,7 +621,7 @@ std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePat
 void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("error", module, name);
   const rustsyn::Item& item = *found.item;
-  const std::string& file = *found.file;
+  const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;
   const rustsyn::Ident& ident = decl.ident;
 
@@ -687,7 +687,7 @@ void ContractLowering::lower_error_decl(const ModulePath& module, const std::str
 }
 
 std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module,
-                                                                       const std::string& file,
+                                                                       const model::DisplayPath& file,
                                                                        const VariantSyntax& read,
                                                                        syntax::RenameRules name_rules,
                                                                        syntax::RenameRules field_rules,
@@ -739,7 +739,7 @@ std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const Mod
 }
 
 std::optional<std::vector<TypeExpr>> ContractLowering::lower_tuple_fields(const ModulePath& module,
-                                                                          const std::string& file,
+                                                                          const model::DisplayPath& file,
                                                                           const rustsyn::Fields& fields) {
   std::vector<TypeExpr> elements;
   bool failed = false;
@@ -768,7 +768,7 @@ std::optional<std::vector<TypeExpr>> ContractLowering::lower_tuple_fields(const 
   return elements;
 }
 
-bool ContractLowering::refuses_its_own_keys(const std::string& file, const rustsyn::Fields& fields,
+bool ContractLowering::refuses_its_own_keys(const model::DisplayPath& file, const rustsyn::Fields& fields,
                                             const FieldsSyntax& read_fields) {
   bool refused = false;
   for (size_t i = 0; i < fields.list.size(); ++i) {
@@ -785,7 +785,7 @@ bool ContractLowering::refuses_its_own_keys(const std::string& file, const rusts
   return refused;
 }
 
-std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const std::string& file,
+std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& module, const model::DisplayPath& file,
                                                          const rustsyn::Fields& fields, const FieldsSyntax& read_fields,
                                                          syntax::RenameRules rules, const std::string& owner_path,
                                                          const std::string& owner) {

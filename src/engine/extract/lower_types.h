@@ -37,7 +37,7 @@ inline constexpr int kMaxTypeDepth = 128;
 /// outlives the lowering, so finding an item copies nothing.
 struct FoundItem {
   const rustsyn::Item* item;
-  const std::string* file;
+  const model::DisplayPath* file;
   std::optional<ApiKind> api;
   /// The item's syntax when it has an API derive, else null.
   const DeclSyntax* syntax;
@@ -85,11 +85,11 @@ class ContractLowering {
 
   /// Lowers `ty` written in module `module` of file `file`. Nothing means a
   /// diagnostic was recorded (here, or further down for an inner type).
-  std::optional<model::TypeExpr> lower_type(const ModulePath& module, const std::string& file,
+  std::optional<model::TypeExpr> lower_type(const ModulePath& module, const model::DisplayPath& file,
                                             const rustsyn::Type& ty);
 
   /// Records "cannot resolve `{type}` in an API position; {hint}".
-  void unresolved_type(const std::string& file, const rustsyn::Type& ty, std::string_view hint);
+  void unresolved_type(const model::DisplayPath& file, const rustsyn::Type& ty, std::string_view hint);
 
   /// Lowers queued declarations until the queue is empty.
   void drain_type_queue();
@@ -112,20 +112,20 @@ class ContractLowering {
   /// with "::", `owner` the struct's or variant's name.
   /// Reports each `skip_deserializing` field of a `deny_unknown_fields`
   /// struct (serde refuses the key it writes); true when there was one.
-  bool refuses_its_own_keys(const std::string& file, const rustsyn::Fields& fields, const FieldsSyntax& read_fields);
-  std::vector<model::Field> lower_fields(const ModulePath& module, const std::string& file,
+  bool refuses_its_own_keys(const model::DisplayPath& file, const rustsyn::Fields& fields, const FieldsSyntax& read_fields);
+  std::vector<model::Field> lower_fields(const ModulePath& module, const model::DisplayPath& file,
                                          const rustsyn::Fields& fields, const FieldsSyntax& read,
                                          syntax::RenameRules rules, const std::string& owner_path,
                                          const std::string& owner);
 
   /// The element types of a tuple struct or tuple variant; nothing when one
   /// fails to lower or carries a serde attribute (reported).
-  std::optional<std::vector<model::TypeExpr>> lower_tuple_fields(const ModulePath& module, const std::string& file,
+  std::optional<std::vector<model::TypeExpr>> lower_tuple_fields(const ModulePath& module, const model::DisplayPath& file,
                                                                  const rustsyn::Fields& fields);
 
   /// One variant of an Api or ApiError enum (`label`); nothing when it breaks
   /// a rule (reported).
-  std::optional<model::EnumVariant> lower_enum_variant(const ModulePath& module, const std::string& file,
+  std::optional<model::EnumVariant> lower_enum_variant(const ModulePath& module, const model::DisplayPath& file,
                                                        const VariantSyntax& read, syntax::RenameRules name_rules,
                                                        syntax::RenameRules field_rules, const std::string& enum_path,
                                                        std::string_view label);
@@ -140,12 +140,12 @@ class ContractLowering {
   Entity resolve_segments(const ModulePath& module, const std::vector<std::string>& segments) const;
 
   /// Records a syntax-layer error as an "invalid-api-item" error in `file`.
-  void push_syn_error(const std::string& file, const rustsyn::SynError& error);
+  void push_syn_error(const model::DisplayPath& file, const rustsyn::SynError& error);
 
  private:
-  std::optional<model::TypeExpr> lower_generic(const ModulePath& module, const std::string& file,
+  std::optional<model::TypeExpr> lower_generic(const ModulePath& module, const model::DisplayPath& file,
                                                const rustsyn::Type& ty, const rustsyn::TypePath& path);
-  std::optional<model::TypeExpr> lower_resolved(const ModulePath& module, const std::string& file,
+  std::optional<model::TypeExpr> lower_resolved(const ModulePath& module, const model::DisplayPath& file,
                                                 const rustsyn::Type& ty, const rustsyn::TypePath& path);
   /// The arguments a use of the generic item `found` (declared in `module`)
   /// binds its type parameters to: the written ones, lowered where they are
@@ -153,15 +153,15 @@ class ContractLowering {
   /// (reported).
   std::optional<std::vector<model::TypeExpr>> bind_type_args(const ModulePath& module, const FoundItem& found,
                                                              const rustsyn::Generics& generics,
-                                                             const ModulePath& use_module, const std::string& file,
+                                                             const ModulePath& use_module, const model::DisplayPath& file,
                                                              const rustsyn::Type& ty, const rustsyn::TypePath& path);
   /// A use of a type parameter in scope, or of an associated type of one
   /// (refused: it is known only where the generic type is used).
-  std::optional<model::TypeExpr> lower_bound_param(const std::string& file, const rustsyn::Type& ty,
+  std::optional<model::TypeExpr> lower_bound_param(const model::DisplayPath& file, const rustsyn::Type& ty,
                                                    const rustsyn::TypePath& path, const model::TypeExpr& bound);
   std::optional<model::TypeExpr> expand_alias(const ModulePath& module, const std::string& name,
                                               const FoundItem& found, const ModulePath& use_module,
-                                              const std::string& file,
+                                              const model::DisplayPath& file,
                                               const rustsyn::Type& ty, const rustsyn::TypePath& path);
   /// Lowers the declaration `found` (an ApiError enum when `error`, else an
   /// Api type), which is not lowered yet.
@@ -182,7 +182,7 @@ class ContractLowering {
   void note_path(const ModulePath& module, const std::vector<std::string>& segments, const Entity& answer) const;
   void lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   void lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
-  std::optional<model::TypeShape> lower_api_enum(const ModulePath& module, const std::string& file,
+  std::optional<model::TypeShape> lower_api_enum(const ModulePath& module, const model::DisplayPath& file,
                                                  const DeclSyntax& decl, const syntax::SerdeAttrs& serde,
                                                  const std::string& path_string);
 

@@ -37,7 +37,7 @@ struct ItemLookup {
   const rustsyn::Item* item = nullptr;
   std::shared_ptr<const ModuleContents> contents;
   /// The display path of the module's file.
-  std::string file;
+  model::DisplayPath file;
 };
 
 /// A resolution of `segments` written in `module`, and its answer.

@@ -101,28 +101,28 @@ std::string display_path(const fs::path& workspace_root, const fs::path& file) {
   return path_utf8(fs::path(rest));
 }
 
-model::Span span_of(const std::string& display, rustsyn::Range range) {
+model::Span span_of(const model::DisplayPath& display, rustsyn::Range range) {
   return model::Span{display, range.start, range.end};
 }
-model::Span span_of(const std::string& display, const rustsyn::Node& node) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Node& node) {
   return node.is_null() ? model::Span{display, 0, 0} : span_of(display, node.range());
 }
-model::Span span_of(const std::string& display, const rustsyn::Item& item) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Item& item) {
   return span_of(display, item.full_range());
 }
-model::Span span_of(const std::string& display, const rustsyn::Field& field) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Field& field) {
   return span_of(display, field.full_range);
 }
-model::Span span_of(const std::string& display, const rustsyn::Variant& variant) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Variant& variant) {
   return span_of(display, variant.full_range());
 }
-model::Span span_of(const std::string& display, const rustsyn::Attribute& attr) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Attribute& attr) {
   return span_of(display, attr.range());
 }
-model::Span span_of(const std::string& display, const rustsyn::Ident& ident) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Ident& ident) {
   return span_of(display, ident.range);
 }
-model::Span span_of(const std::string& display, const rustsyn::Type& type) {
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Type& type) {
   return span_of(display, type.node());
 }
 
@@ -368,18 +368,18 @@ void ModuleMap::walk_package(const fs::path& workspace_root, const Package& pack
 
 void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, const ModulePath& module_path,
                           const model::FileProvider& provider, std::vector<model::Diagnostic>& diagnostics) {
-  std::string display = display_path(workspace_root, file);
+  const model::DisplayPath display(display_path(workspace_root, file));
   std::string key = normalize(file).native();
   if (walking_.count(key) != 0) {
     // A module that includes its own file (or an ancestor's) would recurse
     // forever; the inner inclusion is treated as a missing file.
     diagnostics.push_back(model::Diagnostic::error(
-        "missing-module-file", "module file " + display + " includes itself; the inner module is treated as missing"));
+        "missing-module-file", "module file " + display.str() + " includes itself; the inner module is treated as missing"));
     return;
   }
   if (files_walked_ >= kMaxModuleFiles) {
     diagnostics.push_back(model::Diagnostic::error(
-        "missing-module-file", "module file " + display + " not read: more than " +
+        "missing-module-file", "module file " + display.str() + " not read: more than " +
                                    std::to_string(kMaxModuleFiles) + " module files in one extraction"));
     return;
   }
@@ -388,11 +388,11 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
   if (!text) {
     std::string problem = provider.read_problem(file);
     if (problem.starts_with("is not UTF-8")) {
-      diagnostics.push_back(model::Diagnostic::error("invalid-utf8", "module file " + display + " " + problem));
+      diagnostics.push_back(model::Diagnostic::error("invalid-utf8", "module file " + display.str() + " " + problem));
     } else if (!problem.empty()) {
-      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file " + display + " " + problem));
+      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file " + display.str() + " " + problem));
     } else {
-      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file not found: " + display));
+      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file not found: " + display.str()));
     }
     return;
   }
@@ -404,7 +404,7 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
   }
   if (const auto& error = found->tree->error()) {
     diagnostics.push_back(model::Diagnostic::error(
-        "parse-error", "failed to parse " + display + ": " + error->message, span_of(display, error->range)));
+        "parse-error", "failed to parse " + display.str() + ": " + error->message, span_of(display, error->range)));
     return;
   }
   // A file found ahead of the walk may serve several extractions, so each
@@ -416,7 +416,7 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
   walking_.erase(key);
 }
 
-void ModuleMap::add_module(const fs::path& workspace_root, const fs::path& file, const std::string& display,
+void ModuleMap::add_module(const fs::path& workspace_root, const fs::path& file, const model::DisplayPath& display,
                            const ModulePath& module_path, PreparedModule prepared,
                            const model::FileProvider& provider, std::vector<model::Diagnostic>& diagnostics) {
   ModuleData& data = prepared.data;
@@ -448,7 +448,7 @@ void ModuleMap::add_module(const fs::path& workspace_root, const fs::path& file,
     }
     if (!found) {
       diagnostics.push_back(model::Diagnostic::warning(
-          "missing-module-file", "file for module `" + decl.name + "` not found (from " + display + ")"));
+          "missing-module-file", "file for module `" + decl.name + "` not found (from " + display.str() + ")"));
     }
   }
   store(module_path, std::move(data));

@@ -77,7 +77,7 @@ struct ModuleContents {
 struct ModuleData {
   /// Display path of the file holding the module's items (an inline module
   /// carries its enclosing file's).
-  std::string file;
+  model::DisplayPath file;
   /// Child module name to its module path (not test-only ones); a later
   /// declaration of the same name replaces an earlier one.
   std::map<std::string, ModulePath> mods;
@@ -196,7 +196,7 @@ class ModuleMap {
   /// places its inline modules and walks the files of `mod name;`, in
   /// declaration order. Children are inserted before their parent.
   void add_module(const std::filesystem::path& workspace_root, const std::filesystem::path& file,
-                  const std::string& display, const ModulePath& module_path, PreparedModule prepared,
+                  const model::DisplayPath& display, const ModulePath& module_path, PreparedModule prepared,
                   const model::FileProvider& provider, std::vector<model::Diagnostic>& diagnostics);
 
   /// The module at `path`, or null.
@@ -250,13 +250,13 @@ std::string display_path(const std::filesystem::path& workspace_root, const std:
 
 /// Spans in file `display`. Items, fields and variants start at their first
 /// outer attribute or doc comment; everything else covers its node.
-model::Span span_of(const std::string& display, rustsyn::Range range);
-model::Span span_of(const std::string& display, const rustsyn::Node& node);
-model::Span span_of(const std::string& display, const rustsyn::Item& item);
-model::Span span_of(const std::string& display, const rustsyn::Field& field);
-model::Span span_of(const std::string& display, const rustsyn::Variant& variant);
-model::Span span_of(const std::string& display, const rustsyn::Attribute& attr);
-model::Span span_of(const std::string& display, const rustsyn::Ident& ident);
-model::Span span_of(const std::string& display, const rustsyn::Type& type);
+model::Span span_of(const model::DisplayPath& display, rustsyn::Range range);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Node& node);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Item& item);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Field& field);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Variant& variant);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Attribute& attr);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Ident& ident);
+model::Span span_of(const model::DisplayPath& display, const rustsyn::Type& type);
 
 }  // namespace vantrel::engine::extract

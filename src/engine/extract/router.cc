@@ -36,7 +36,7 @@ std::optional<std::string> string_literal_value(const rustsyn::Node& expr) {
 /// Reads one router function's body.
 class RouterVisitor {
  public:
-  RouterVisitor(ContractLowering& lowering, const ModulePath& module, const std::string& file)
+  RouterVisitor(ContractLowering& lowering, const ModulePath& module, const model::DisplayPath& file)
       : lowering_(lowering), module_(module), file_(file) {}
 
   void visit(const rustsyn::MethodCall& call) {
@@ -119,7 +119,7 @@ class RouterVisitor {
 
   ContractLowering& lowering_;
   const ModulePath& module_;
-  const std::string& file_;
+  const model::DisplayPath& file_;
 };
 
 struct MountEntry {

@@ -15,7 +15,7 @@ Location location(const std::filesystem::path& path, const IndexedText& text, ui
 }
 
 std::optional<std::string> span_text(const State& state, const model::Span& span) {
-  std::optional<std::string> text = state.read_text(state.root() / span.file);
+  std::optional<std::string> text = state.read_text(state.root() / span.file.str());
   if (!text || span.start > span.end || span.end > text->size() || !base::is_char_boundary(*text, span.start) ||
       !base::is_char_boundary(*text, span.end))
     return std::nullopt;
@@ -32,7 +32,7 @@ const IndexedText* TextCache::get(const std::filesystem::path& path) {
 }
 
 std::optional<Location> span_location(const State& state, const model::Span& span) {
-  std::filesystem::path path = state.root() / span.file;
+  std::filesystem::path path = state.root() / span.file.str();
   std::optional<std::string> text = state.read_text(path);
   if (!text) return std::nullopt;
   return location(path, *text, span.start, span.end, state.utf16());

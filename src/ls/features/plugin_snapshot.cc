@@ -22,7 +22,7 @@ std::optional<json> plugin_snapshot(const State& state) {
       const auto& symbols = package.index.symbols_of.find(mark.symbol);
       if (!text || symbols.empty()) continue;
       const RustSymbol& symbol = package.symbols[symbols.front()];
-      std::filesystem::path rust_file = state.root() / symbol.file;
+      std::filesystem::path rust_file = state.root() / symbol.file.str();
       const IndexedText* rust = files.get(rust_file);
       if (!rust) continue;
       std::optional<std::string> hover = hover::markdown_for_symbol(package, symbol);

@@ -50,7 +50,7 @@ std::optional<std::vector<Location>> handle(State& state, PluginHub* hub, const 
       continue;
     const model::Endpoint& endpoint = package.contract->endpoints[symbol.target.a];
     for (const model::Span& mount : endpoint.router_mounts) {
-      std::filesystem::path path = state.root() / mount.file;
+      std::filesystem::path path = state.root() / mount.file.str();
       const IndexedText* text = files.get(path);
       if (!text) continue;
       auto [start, end] = narrow_mount(text->text(), mount, endpoint);

@@ -176,7 +176,7 @@ base::Result<RustSide, std::string> rust_side(const State& state, const Member& 
     return RustSide{std::move(r), {}};
   }
   std::optional<std::string> text;
-  if (member.spans) text = state.read_text(state.root() / member.spans->name.file);
+  if (member.spans) text = state.read_text(state.root() / member.spans->name.file.str());
   std::vector<std::pair<uint32_t, uint32_t>> literals;
   if (text) literals = rename_literals(*text, *member.spans, member.wire);
   if (literals.empty())
@@ -213,7 +213,7 @@ class EditList {
   explicit EditList(const State& state) : state_(state) {}
 
   void push_span(const model::Span& span, const std::string& text) {
-    edits_.push_back({state_.root() / span.file, span.start, span.end, text});
+    edits_.push_back({state_.root() / span.file.str(), span.start, span.end, text});
   }
 
   /// Replaces a usage only while its text is still the old name.
@@ -227,7 +227,7 @@ class EditList {
   void push_mounts(const model::Endpoint& endpoint, const std::string& new_name) {
     const std::string& old = endpoint.rust_name;
     for (const model::Span& mount : endpoint.router_mounts) {
-      std::filesystem::path path = state_.root() / mount.file;
+      std::filesystem::path path = state_.root() / mount.file.str();
       std::optional<std::string> text = read(path);
       if (!text || mount.end > text->size() || mount.end < old.size()) continue;
       if (std::string_view(*text).substr(mount.end - old.size(), old.size()) != old) continue;
@@ -611,7 +611,7 @@ std::optional<RustComplement> rust_complement(State& state, std::string_view sym
     std::optional<std::string> r = rust_name_for(state, package, symbol, new_name);
     if (!r) return std::nullopt;
     complement.rust_name = *r;
-    std::filesystem::path file = state.root() / symbol.file;
+    std::filesystem::path file = state.root() / symbol.file.str();
     if (std::optional<std::string> text = state.read_text(file))
       complement.position.emplace(file, range(*text, symbol.start, symbol.start, state.utf16()).start);
     edits.push_span(model::Span{symbol.file, symbol.start, symbol.end}, *r);

@@ -79,7 +79,7 @@ class MemoryCrates {
 
   /// The source text a span covers.
   std::string text_at(const model::Span& span) const {
-    model::SharedText text = provider_.read(span.file);
+    model::SharedText text = provider_.read(span.file.str());
     if (!text || span.end > text->size() || span.start > span.end) return "<bad span>";
     return text->substr(span.start, span.end - span.start);
   }
