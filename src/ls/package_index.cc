@@ -44,10 +44,29 @@ std::vector<uint32_t> SpanIndex::containing(std::string_view file, uint32_t offs
   return items;
 }
 
-const std::vector<uint32_t>& IdIndex::find(std::string_view id) const {
-  static const std::vector<uint32_t> kNone;
-  auto found = ids_.find(id);
-  return found == ids_.end() ? kNone : found->second;
+void IdIndex::add(std::string_view id, uint32_t item) {
+  auto [slot, fresh] = slots_.try_emplace(id, static_cast<uint32_t>(slots_.size()));
+  (void)fresh;
+  added_.emplace_back(slot->second, item);
+}
+
+void IdIndex::finish() {
+  // A counting sort by slot, which keeps each id's items in the order added.
+  starts_.assign(slots_.size() + 1, 0);
+  for (const auto& [slot, item] : added_) ++starts_[slot + 1];
+  for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+  items_.resize(added_.size());
+  std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+  for (const auto& [slot, item] : added_) items_[next[slot]++] = item;
+  added_.clear();
+  added_.shrink_to_fit();
+}
+
+std::span<const uint32_t> IdIndex::find(std::string_view id) const {
+  auto found = slots_.find(id);
+  if (found == slots_.end() || found->second + 1 >= starts_.size()) return {};
+  return std::span<const uint32_t>(items_).subspan(starts_[found->second],
+                                                   starts_[found->second + 1] - starts_[found->second]);
 }
 
 PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,
@@ -73,6 +92,9 @@ PackageIndex build_package_index(const model::Contract& contract, const std::vec
   index.marks_at.finish();
   index.symbols_at.finish();
   index.mounts_at.finish();
+  index.marks_of.finish();
+  index.symbols_of.finish();
+  index.errors_of.finish();
   return index;
 }
 

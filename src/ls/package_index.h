@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,25 +50,25 @@ struct MountRef {
   uint32_t mount = 0;  ///< index into the endpoint's router_mounts
 };
 
-/// Item numbers by symbol id text.
+/// Item numbers by symbol id text. The ids are views: every text indexed
+/// lives in the snapshot beside the index (its marks, symbols and contract),
+/// which is never copied, so the index copies none of them; and all items
+/// share one array. A key and a vector per id were a tenth of each rebuild
+/// and of the server's memory.
 class IdIndex {
  public:
-  void add(std::string_view id, uint32_t item) {
-    // Looked up as a view first: most ids are added several times, and a
-    // key made for each addition was a visible share of every rebuild.
-    auto found = ids_.find(id);
-    if (found == ids_.end()) found = ids_.emplace(std::string(id), std::vector<uint32_t>{}).first;
-    found->second.push_back(item);
-  }
+  /// Records `item` under `id`, which must outlive the index.
+  void add(std::string_view id, uint32_t item);
+  /// Groups the items by id; call once after the last `add`.
+  void finish();
   /// The items recorded for `id`, in the order added.
-  const std::vector<uint32_t>& find(std::string_view id) const;
+  std::span<const uint32_t> find(std::string_view id) const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> ids_;
+  std::unordered_map<std::string_view, uint32_t> slots_;  ///< id to its slot
+  std::vector<std::pair<uint32_t, uint32_t>> added_;      ///< (slot, item) until `finish`
+  std::vector<uint32_t> starts_;                          ///< a slot's first position in `items_`, then the end
+  std::vector<uint32_t> items_;                           ///< by slot, in the order added
 };
 
 struct PackageIndex {

@@ -80,7 +80,16 @@ struct PackageSnapshot {
   engine::usage::UsageIndex usage;
   std::vector<model::Diagnostic> diagnostics;
   std::vector<RustSymbol> symbols;
-  PackageIndex index;  ///< over `contract`, `generated_marks` and `symbols`
+  /// Over `contract`, `generated_marks` and `symbols`, whose texts it views:
+  /// they stay as they are once it is built, and a snapshot moves (which
+  /// keeps every element where it is) but is never copied.
+  PackageIndex index;
+
+  PackageSnapshot() = default;
+  PackageSnapshot(PackageSnapshot&&) = default;
+  PackageSnapshot& operator=(PackageSnapshot&&) = default;
+  PackageSnapshot(const PackageSnapshot&) = delete;
+  PackageSnapshot& operator=(const PackageSnapshot&) = delete;
 };
 
 struct Snapshot {

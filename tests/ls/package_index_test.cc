@@ -36,7 +36,9 @@ TEST(IdIndex, KeepsTheOrderAdded) {
   index.add("type:1", 4);
   index.add("type:2", 1);
   index.add("type:1", 2);
-  EXPECT_EQ(index.find("type:1"), (std::vector<uint32_t>{4, 2}));
+  index.finish();
+  auto found = index.find("type:1");
+  EXPECT_EQ(std::vector<uint32_t>(found.begin(), found.end()), (std::vector<uint32_t>{4, 2}));
   EXPECT_TRUE(index.find("type:3").empty());
 }
 
