@@ -193,8 +193,7 @@ std::set<SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
 
 base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::string_view cargo_package,
                                              std::string_view ts_package, const model::FileProvider& provider,
-                                             const ParsedFiles* parsed, const base::RunBoth& run_both,
-                                             LoweringMemo* memo) {
+                                             const ParsedFiles* parsed, const base::RunBoth& run_both) {
   const Package* package = workspace.find(cargo_package);
   if (package == nullptr) {
     return base::err(Diagnostic::error(
@@ -215,11 +214,10 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   // lowered apart; absorbing the second half's lowering then gives exactly
   // what lowering them all in order gives. Router analysis likewise only
   // resolves names and reports, beside endpoint lowering.
-  ContractLowering lowering = memo ? ContractLowering(Resolver(std::move(crates), map), std::move(diagnostics), memo)
-                                   : ContractLowering(Resolver(std::move(crates), map), std::move(diagnostics));
+  ContractLowering lowering(Resolver(std::move(crates), map), std::move(diagnostics));
   std::vector<QueuedDecl> seeds = seed_declarations(map);
   const size_t split = seed_split(seeds);
-  ContractLowering second_half = lowering.sibling();
+  ContractLowering second_half(lowering.resolver, {});
   auto lower_seeds = [&](ContractLowering& into, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) into.lower_named_decl(seeds[i].module, seeds[i].name);
   };
@@ -237,9 +235,6 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
       },
       [&] { routers = analyze_routers(routing); });
   lowering.absorb(std::move(routing));
-  // Only the declarations this extraction lowered are kept: a record of one
-  // no longer reached would hold its file's syntax for nothing.
-  if (memo) *memo = std::move(*lowering.memo());
   merge_flattened(lowering.types, lowering.errors, lowering.flattened_fields, lowering.diagnostics);
   apply_decimal_form(decimal_form(reachable_packages), lowering.types, lowering.errors, endpoints,
                      lowering.diagnostics);

@@ -127,52 +127,17 @@ void ContractLowering::unresolved_type(const model::DisplayPath& file, const rus
 }
 
 Entity ContractLowering::resolve_stripped(const ModulePath& module, const rustsyn::TypePath& path) const {
-  return resolve_segments(module, path_segments(path));
-}
-
-Entity ContractLowering::resolve_segments(const ModulePath& module, const std::vector<std::string>& segments) const {
-  Entity answer = resolver.resolve_path_inner(module, segments, 0);
-  note_path(module, segments, answer);
-  return answer;
-}
-
-void ContractLowering::note_path(const ModulePath& module, const std::vector<std::string>& segments,
-                                 const Entity& answer) const {
-  if (!recording_) return;
-  for (const PathLookup& seen : recording_->paths) {
-    if (seen.segments == segments && seen.module == module) return;
-  }
-  recording_->paths.push_back(PathLookup{module, segments, answer});
+  return resolver.resolve_path_inner(module, path_segments(path), 0);
 }
 
 std::optional<FoundItem> ContractLowering::find_item(const ModulePath& module, std::string_view name) const {
   const ModuleData* data = modules().find(module);
-  std::optional<size_t> index;
-  if (data) {
-    if (auto it = data->contents->named.find(name); it != data->contents->named.end()) index = it->second;
-  }
-  if (recording_) note_item(module, name, data, index ? &data->contents->items[*index] : nullptr);
-  if (!index) return std::nullopt;
-  const ItemSyntax* syntax = data->contents->syntax[*index].get();
-  return FoundItem{&data->contents->items[*index], &data->file, data->contents->api_kinds[*index],
+  if (!data) return std::nullopt;
+  auto it = data->contents->named.find(name);
+  if (it == data->contents->named.end()) return std::nullopt;
+  const ItemSyntax* syntax = data->contents->syntax[it->second].get();
+  return FoundItem{&data->contents->items[it->second], &data->file, data->contents->api_kinds[it->second],
                    syntax && syntax->decl ? &*syntax->decl : nullptr};
-}
-
-void ContractLowering::note_item(const ModulePath& module, std::string_view name, const ModuleData* data,
-                                 const rustsyn::Item* item) const {
-  for (const ItemLookup& seen : recording_->items) {
-    if (seen.name == name && seen.module == module) return;
-  }
-  recording_->items.push_back(ItemLookup{module, std::string(name), item, data ? data->contents : nullptr,
-                                         data ? data->file : model::DisplayPath()});
-}
-
-bool ContractLowering::same_answer(const ItemLookup& lookup) const {
-  const ModuleData* data = modules().find(lookup.module);
-  if (!data) return !lookup.contents;
-  if (data->contents != lookup.contents || data->file != lookup.file) return false;
-  auto it = data->contents->named.find(lookup.name);
-  return (it == data->contents->named.end() ? nullptr : &data->contents->items[it->second]) == lookup.item;
 }
 
 std::optional<TypeExpr> ContractLowering::lower_type(const ModulePath& module, const model::DisplayPath& file,
@@ -333,7 +298,7 @@ std::optional<std::vector<TypeExpr>> ContractLowering::bind_type_args(
 std::optional<TypeExpr> ContractLowering::lower_resolved(const ModulePath& module, const model::DisplayPath& file,
                                                          const rustsyn::Type& ty, const rustsyn::TypePath& path) {
   std::vector<std::string> segments = path_segments(path);
-  Entity entity = resolve_segments(module, segments);
+  Entity entity = resolver.resolve_path_inner(module, segments, 0);
   if (entity.is(Entity::Kind::External)) return TypeExpr::external(entity.external);
   if (!entity.is(Entity::Kind::Item)) {
     static const std::vector<std::string> kStd = {"std", "string", "String"};
@@ -401,15 +366,7 @@ std::optional<TypeExpr> ContractLowering::expand_alias(const ModulePath& module,
   return result;
 }
 
-ContractLowering ContractLowering::sibling() const {
-  ContractLowering other(resolver, {});
-  other.previous_ = previous_;
-  if (fresh_) other.fresh_.emplace();
-  return other;
-}
-
 void ContractLowering::absorb(ContractLowering other) {
-  if (fresh_ && other.fresh_) fresh_->merge(std::move(*other.fresh_));
   types.merge(other.types);
   errors.merge(other.errors);
   flattened_fields.merge(other.flattened_fields);
@@ -430,72 +387,16 @@ void ContractLowering::drain_type_queue() {
 void ContractLowering::lower_named_decl(const ModulePath& module, const std::string& name) {
   std::optional<FoundItem> found = find_item(module, name);
   if (!found) return;
-  const bool error = found->api == ApiKind::ApiError;
-  if (!found->api || (error && found->item->kind() != rustsyn::ItemKind::Enum)) return;
-  // The queue names a declaration once per mention: only the first lowers it.
-  model::SymbolId id = decl_id(error ? "error" : "type", module, name);
-  if (error ? errors.count(id) != 0 : types.count(id) != 0) return;
-  if (!fresh_) return lower_found_decl(module, name, *found, error);
-  if (replay(module, name)) return;
-  const size_t diagnostics_before = diagnostics.size();
-  const size_t queue_before = queue.size();
-  LoweredDecl record;
-  recording_ = &record;
-  // Noted again, for the record: the declaration's own lookup is one of its inputs.
-  find_item(module, name);
-  lower_found_decl(module, name, *found, error);
-  recording_ = nullptr;
-  remember(module, name, id, diagnostics_before, queue_before, std::move(record));
-}
-
-void ContractLowering::lower_found_decl(const ModulePath& module, const std::string& name, const FoundItem& found,
-                                        bool error) {
-  if (error) {
-    lower_error_decl(module, name, found);
-  } else {
-    lower_api_decl(module, name, found);
+  std::optional<ApiKind> kind = found->api;
+  if (kind == ApiKind::Api) lower_api_decl(module, name, *found);
+  if (kind == ApiKind::ApiError && found->item->kind() == rustsyn::ItemKind::Enum) {
+    lower_error_decl(module, name, *found);
   }
-}
-
-void ContractLowering::remember(const ModulePath& module, const std::string& name, const model::SymbolId& id,
-                                size_t diagnostics_before, size_t queue_before, LoweredDecl record) {
-  if (auto type = types.find(id); type != types.end()) {
-    record.type = type->second;
-  } else if (auto error = errors.find(id); error != errors.end()) {
-    record.error = error->second;
-  } else {
-    return;
-  }
-  record.diagnostics.assign(diagnostics.begin() + static_cast<std::ptrdiff_t>(diagnostics_before), diagnostics.end());
-  record.queued.assign(queue.begin() + static_cast<std::ptrdiff_t>(queue_before), queue.end());
-  fresh_->insert(module, name, std::make_shared<const LoweredDecl>(std::move(record)));
-}
-
-bool ContractLowering::replay(const ModulePath& module, const std::string& name) {
-  if (!previous_) return false;
-  std::shared_ptr<const LoweredDecl> record = previous_->find(module, name);
-  if (!record) return false;
-  for (const ItemLookup& lookup : record->items) {
-    if (!same_answer(lookup)) return false;
-  }
-  for (const PathLookup& lookup : record->paths) {
-    if (resolver.resolve_path_inner(lookup.module, lookup.segments, 0) != lookup.answer) return false;
-  }
-  // Every answer is as it was, so lowering would add what it added then.
-  if (record->type) {
-    types.emplace(record->type->id, *record->type);
-  } else {
-    errors.emplace(record->error->id, *record->error);
-  }
-  diagnostics.insert(diagnostics.end(), record->diagnostics.begin(), record->diagnostics.end());
-  queue.insert(queue.end(), record->queued.begin(), record->queued.end());
-  flattened_fields.insert(record->flattened.begin(), record->flattened.end());
-  fresh_->insert(module, name, std::move(record));
-  return true;
 }
 
 void ContractLowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("type", module, name);
+  if (types.count(id)) return;
   const rustsyn::Item& item = *found.item;
   const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;
@@ -620,6 +521,7 @@ std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePat
 
 void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("error", module, name);
+  if (errors.count(id)) return;
   const rustsyn::Item& item = *found.item;
   const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;
@@ -819,7 +721,6 @@ std::vector<model::Field> ContractLowering::lower_fields(const ModulePath& modul
       flattened.docs = read.docs;
       flattened.spans = model::DeclSpans{span_of(file, *field.name), span_of(file, field), std::nullopt};
       flattened_fields.insert(flattened.id);
-      if (recording_) recording_->flattened.push_back(flattened.id);
       out.push_back(std::move(flattened));
       continue;
     }

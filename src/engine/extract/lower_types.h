@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/extract/item_syntax.h"
-#include "engine/extract/lowering_memo.h"
 #include "engine/extract/modules.h"
 #include "engine/extract/resolve.h"
 #include "model/diag.h"
@@ -43,6 +42,12 @@ struct FoundItem {
   const DeclSyntax* syntax;
 };
 
+/// A declaration waiting in the queue.
+struct QueuedDecl {
+  ModulePath module;
+  std::string name;
+};
+
 /// The working state of one extraction's lowering of Rust items into the
 /// contract (generation's lowering, from the contract into TypeScript, is
 /// gen::TsLowering). The driver creates it, seeds declarations, lowers
@@ -54,19 +59,6 @@ class ContractLowering {
   /// ones are appended in order of discovery.
   ContractLowering(Resolver resolver, std::vector<model::Diagnostic> diagnostics)
       : resolver(std::move(resolver)), diagnostics(std::move(diagnostics)) {}
-
-  /// A lowering that takes over from `previous` (which must outlive it) the
-  /// declarations whose lookups still give the same answers, and records
-  /// every declaration it lowers into `memo()`.
-  ContractLowering(Resolver resolver, std::vector<model::Diagnostic> diagnostics, const LoweringMemo* previous)
-      : resolver(std::move(resolver)),
-        diagnostics(std::move(diagnostics)),
-        previous_(previous),
-        fresh_(LoweringMemo{}) {}
-
-  /// Another lowering over the same map, starting empty, that remembers as
-  /// this one does; for lowering part of the declarations apart.
-  ContractLowering sibling() const;
 
   Resolver resolver;
   std::vector<model::Diagnostic> diagnostics;
@@ -96,11 +88,8 @@ class ContractLowering {
 
   /// Takes over what `other` lowered on its own, as if this lowering had gone
   /// on to do it: its declarations (none of which this one holds), its
-  /// diagnostics after these, its queue after this one and its records.
+  /// diagnostics after these and its queue after this one.
   void absorb(ContractLowering other);
-
-  /// What this lowering recorded, when it remembers; else null.
-  LoweringMemo* memo() { return fresh_ ? &*fresh_ : nullptr; }
 
   /// Lowers the struct or enum `name` of `module` into `types` or `errors`,
   /// once: a declaration already present (even provisionally) is skipped.
@@ -136,8 +125,6 @@ class ContractLowering {
 
   /// Resolves a written path by its segment identifiers alone.
   Entity resolve_stripped(const ModulePath& module, const rustsyn::TypePath& path) const;
-  /// Resolves `segments` as written in `module`.
-  Entity resolve_segments(const ModulePath& module, const std::vector<std::string>& segments) const;
 
   /// Records a syntax-layer error as an "invalid-api-item" error in `file`.
   void push_syn_error(const model::DisplayPath& file, const rustsyn::SynError& error);
@@ -163,23 +150,6 @@ class ContractLowering {
                                               const FoundItem& found, const ModulePath& use_module,
                                               const model::DisplayPath& file,
                                               const rustsyn::Type& ty, const rustsyn::TypePath& path);
-  /// Lowers the declaration `found` (an ApiError enum when `error`, else an
-  /// Api type), which is not lowered yet.
-  void lower_found_decl(const ModulePath& module, const std::string& name, const FoundItem& found, bool error);
-  /// Does what the previous extraction's lowering of `name` in `module` did,
-  /// if every lookup it made still has the same answer; false otherwise.
-  bool replay(const ModulePath& module, const std::string& name);
-  /// Records what lowering `name` in `module` added since the diagnostics
-  /// and the queue had the given sizes.
-  void remember(const ModulePath& module, const std::string& name, const model::SymbolId& id,
-                size_t diagnostics_before, size_t queue_before, LoweredDecl record);
-  /// Notes a lookup's answer in the declaration being recorded.
-  void note_item(const ModulePath& module, std::string_view name, const ModuleData* data,
-                 const rustsyn::Item* item) const;
-  /// Whether the item lookup recorded as `lookup` finds the same item now.
-  bool same_answer(const ItemLookup& lookup) const;
-  /// Notes a lookup's answer in the declaration being recorded, if any.
-  void note_path(const ModulePath& module, const std::vector<std::string>& segments, const Entity& answer) const;
   void lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   void lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found);
   std::optional<model::TypeShape> lower_api_enum(const ModulePath& module, const model::DisplayPath& file,
@@ -192,12 +162,6 @@ class ContractLowering {
   /// declaration the parameter itself, inside a generic alias the argument
   /// of the use being expanded. Empty outside both.
   std::vector<std::pair<std::string, model::TypeExpr>> bindings_;
-  /// The previous extraction's records, if this lowering may take them over.
-  const LoweringMemo* previous_ = nullptr;
-  /// This lowering's records, when it remembers.
-  std::optional<LoweringMemo> fresh_;
-  /// The declaration being lowered and recorded, whose lookups are noted.
-  LoweredDecl* recording_ = nullptr;
 };
 
 /// The segment identifiers of a written path.

@@ -50,8 +50,6 @@ struct Session {
   std::map<std::string, usage::ScanCache> scans;
   /// Per npm package name, what its last generation read and gave.
   std::map<std::string, gen::GenMemo> generations;
-  /// Per npm package name, what its last extraction's lowering read and gave.
-  std::map<std::string, extract::LoweringMemo> lowerings;
   std::vector<std::shared_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
   /// Contracts read rather than extracted (the base of a diff).
@@ -65,9 +63,6 @@ struct Session {
   /// What generating the package `ts` again can take over from its last
   /// generation: only a long-lived session generates a package twice.
   gen::GenMemo* generation_memo(const std::string& ts) { return long_lived ? &generations[ts] : nullptr; }
-  /// What extracting the package `ts` again can take over from its last
-  /// extraction: only a long-lived session extracts a package twice.
-  extract::LoweringMemo* lowering_memo(const std::string& ts) { return long_lived ? &lowerings[ts] : nullptr; }
 
   /// Starts a rebuild: frees what the previous round kept for its caller.
   void begin_round() {
@@ -88,9 +83,9 @@ struct Session {
     if (!long_lived) parsed = {};
   }
 
-  /// Forgets the usage scans, generations and lowerings of every npm
-  /// package not configured in `packages` (one dropped from the
-  /// configuration would otherwise keep them for the session's life).
+  /// Forgets the usage scans and generations of every npm package not
+  /// configured in `packages` (one dropped from the configuration would
+  /// otherwise keep them for the session's life).
   void retain_packages(const std::vector<PackageConfig>& packages) {
     auto unconfigured = [&](const auto& entry) {
       return std::none_of(packages.begin(), packages.end(),
@@ -98,7 +93,6 @@ struct Session {
     };
     std::erase_if(scans, unconfigured);
     std::erase_if(generations, unconfigured);
-    std::erase_if(lowerings, unconfigured);
   }
 
   /// Keeps `extraction` (moved in) alive with the rest; a long-lived

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@
 #include "engine/workspace.h"
 #include "model/contract_json.h"
 #include "model/vfs.h"
-#include "rustsyn/source_file.h"
 
 namespace vantrel::engine::extract {
 namespace {
@@ -154,19 +152,15 @@ TEST(ExtractDeterminism, SameContractsTwiceAndWhateverTheFileCreationOrder) {
 }
 
 // Every extraction of the workspace at `root` (contract JSON and diagnostics,
-// in order), with independent work run by `run_both`; with `parsed` and
-// `memos`, from those trees and with each package's lowering memo.
-std::vector<std::string> extractions_of(const fs::path& root, const base::RunBoth& run_both,
-                                        const ParsedFiles* parsed = nullptr,
-                                        std::map<std::string, LoweringMemo>* memos = nullptr) {
+// in order), with independent work run by `run_both`.
+std::vector<std::string> extractions_of(const fs::path& root, const base::RunBoth& run_both) {
   model::DiskFileProvider disk;
   std::vector<std::string> out;
   auto config = Config::load(root, disk);
   auto workspace = discover(root, disk);
   if (!config || !workspace) return out;
   for (const PackageConfig& package : config->packages) {
-    auto extraction = extract(*workspace, package.cargo, package.ts, disk, parsed, run_both,
-                              memos ? &(*memos)[package.ts] : nullptr);
+    auto extraction = extract(*workspace, package.cargo, package.ts, disk, nullptr, run_both);
     if (!extraction) continue;
     std::string text = model::contract_to_json(extraction->contract);
     for (const model::Diagnostic& d : extraction->diagnostics) text += "\n" + d.display();
@@ -206,23 +200,6 @@ TEST(Extract, UnknownPackageIsTheOnlyFailure) {
   EXPECT_EQ(present->diagnostics[0].render(std::nullopt),
             "error[missing-module-file]: module file not found: api-dir/src/lib.rs");
   EXPECT_TRUE(present->has_errors());
-}
-
-// A second extraction of unchanged sources takes every declaration over from
-// the first one's lowering, and must give exactly what lowering them gives.
-TEST(ExtractDeterminism, SameWithDeclarationsTakenOverFromTheLastExtraction) {
-  for (const std::string& name : fixture_names()) {
-    const fs::path root = fixtures_dir() / name / "workspace";
-    ParsedFiles parsed;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-      if (entry.path().extension() == ".rs") parsed.insert(entry.path(), rustsyn::SourceFile::parse(read_text(entry.path())));
-    }
-    std::map<std::string, LoweringMemo> memos;
-    const std::vector<std::string> expected = extractions_of(root, base::run_in_turn);
-    EXPECT_EQ(extractions_of(root, base::run_on_two_threads, &parsed, &memos), expected) << name;
-    EXPECT_EQ(extractions_of(root, base::run_on_two_threads, &parsed, &memos), expected) << name;
-  }
 }
 
 }  // namespace
