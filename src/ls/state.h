@@ -59,7 +59,9 @@ struct SymbolTarget {
 /// Where a contract item is named in Rust source.
 struct RustSymbol {
   SymbolTarget target;
-  std::string id;    ///< the item's SymbolId text
+  /// The item's SymbolId text, viewed in the contract the symbols were
+  /// listed from, which the snapshot holds as long as it holds them.
+  std::string_view id;
   model::DisplayPath file;  ///< the name span's file
   uint32_t start = 0;
   uint32_t end = 0;
@@ -206,6 +208,7 @@ std::vector<std::filesystem::path> open_typescript(const std::filesystem::path& 
 /// Where each contract item is named, in contract order: each endpoint with
 /// its path then query parameters; each type with its fields, or its variants
 /// each with their fields; each error with its variants and their fields.
+/// The symbols view `contract`'s ids: they must not outlive it.
 std::vector<RustSymbol> rust_symbols(const model::Contract& contract);
 
 /// The diagnostics grouped by file (root joined with the span's file, or

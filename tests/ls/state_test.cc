@@ -191,7 +191,7 @@ TEST(RustSymbols, FollowContractOrder) {
   type.shape.value = shape;
   contract.types.push_back(type);
   std::vector<std::string> ids;
-  for (const RustSymbol& s : rust_symbols(contract)) ids.push_back(s.id);
+  for (const RustSymbol& s : rust_symbols(contract)) ids.emplace_back(s.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"endpoint:1", "param:1", "type:1", "variant:1", "field:1"}));
   EXPECT_EQ(rust_symbols(contract)[4].target, (SymbolTarget{SymbolTarget::Kind::EnumVariantField, 0, 0, 0}));
 }

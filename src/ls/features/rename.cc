@@ -403,7 +403,7 @@ std::optional<std::pair<size_t, std::string>> item_renamed_by(const State& state
       const PackageSnapshot& package = snapshot.packages[p];
       for (uint32_t s : package.index.symbols_at.containing(*relative, start)) {
         const RustSymbol& symbol = package.symbols[s];
-        if (symbol.start == start && symbol.end == end) return std::pair{p, symbol.id};
+        if (symbol.start == start && symbol.end == end) return std::pair{p, std::string(symbol.id)};
       }
     }
   }

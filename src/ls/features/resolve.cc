@@ -41,7 +41,7 @@ std::optional<Resolved> in_rust(const Snapshot& snapshot, const std::string& rel
     const PackageSnapshot& package = snapshot.packages[p];
     for (uint32_t s : package.index.symbols_at.containing(relative, offset)) {
       const RustSymbol& symbol = package.symbols[s];
-      offer(symbol.id, p, symbol.start, symbol.end, symbol.start, symbol.end);
+      offer(std::string(symbol.id), p, symbol.start, symbol.end, symbol.start, symbol.end);
     }
     for (uint32_t m : package.index.mounts_at.containing(relative, offset)) {
       const MountRef& ref = package.index.mounts[m];
