@@ -53,8 +53,7 @@ struct MountRef {
 /// Item numbers by symbol id text. The ids are views: every text indexed
 /// lives in the snapshot beside the index (its marks, symbols and contract),
 /// which is never copied, so the index copies none of them; and all items
-/// share one array. A key and a vector per id were a tenth of each rebuild
-/// and of the server's memory.
+/// share one array. A key and a vector per id were a tenth of each rebuild.
 class IdIndex {
  public:
   /// Records `item` under `id`, which must outlive the index.

@@ -14,8 +14,8 @@ namespace vantrel::model {
 
 /// A file's display path, shared: a contract holds several spans per field
 /// and only a few hundred files, and a path is longer than a string keeps in
-/// place, so one copy per span was an allocation each and a tenth of the
-/// contract's memory. Copies share the text; the text never changes.
+/// place, so one copy per span was an allocation each, made again whenever a
+/// record was copied. Copies share the text; the text never changes.
 class DisplayPath {
  public:
   DisplayPath() = default;
