@@ -45,9 +45,8 @@ std::vector<uint32_t> SpanIndex::containing(std::string_view file, uint32_t offs
 }
 
 void IdIndex::add(std::string_view id, uint32_t item) {
-  auto [slot, fresh] = slots_.try_emplace(id, static_cast<uint32_t>(slots_.size()));
-  (void)fresh;
-  added_.emplace_back(slot->second, item);
+  const uint32_t slot = slots_.try_emplace(id, static_cast<uint32_t>(slots_.size())).first->second;
+  added_.emplace_back(slot, item);
 }
 
 void IdIndex::finish() {

@@ -198,7 +198,9 @@ RequestBody read_request_body(Reader& r, const Json& j, const Path& path);
 SuccessBody read_success_body(Reader& r, const Json& j, const Path& path);
 
 void read_value(Reader& r, const Json& j, const Path& path, std::string& out) { out = read_string(r, j, path); }
-void read_value(Reader& r, const Json& j, const Path& path, DisplayPath& out) { out = DisplayPath(read_string(r, j, path)); }
+void read_value(Reader& r, const Json& j, const Path& path, DisplayPath& out) {
+  out = DisplayPath(read_string(r, j, path));
+}
 void read_value(Reader& r, const Json& j, const Path& path, SymbolId& out) { out = read_symbol_id(r, j, path); }
 void read_value(Reader& r, const Json& j, const Path& path, uint32_t& out) { out = read_u32(r, j, path); }
 void read_value(Reader& r, const Json& j, const Path& path, uint16_t& out) { out = read_u16(r, j, path); }

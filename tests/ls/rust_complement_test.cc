@@ -135,7 +135,8 @@ class RustComplementTest : public ::testing::Test {
   std::string id_of(Kind kind, const std::string& name) const {
     std::optional<std::string> text = state_->read_text(path("crates/api/src/handlers.rs"));
     for (const RustSymbol& symbol : package().symbols)
-      if (symbol.target.kind == kind && text->substr(symbol.start, symbol.end - symbol.start) == name) return std::string(symbol.id);
+      if (symbol.target.kind == kind && text->substr(symbol.start, symbol.end - symbol.start) == name)
+        return std::string(symbol.id);
     ADD_FAILURE() << name;
     return "";
   }

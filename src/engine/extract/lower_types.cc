@@ -482,7 +482,8 @@ void ContractLowering::lower_api_decl(const ModulePath& module, const std::strin
   types[id].shape = std::move(shape);
 }
 
-std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module, const model::DisplayPath& file,
+std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module,
+                                                                const model::DisplayPath& file,
                                                                 const DeclSyntax& decl,
                                                                 const syntax::SerdeAttrs& serde,
                                                                 const std::string& path_string) {

@@ -101,7 +101,8 @@ class ContractLowering {
   /// with "::", `owner` the struct's or variant's name.
   /// Reports each `skip_deserializing` field of a `deny_unknown_fields`
   /// struct (serde refuses the key it writes); true when there was one.
-  bool refuses_its_own_keys(const model::DisplayPath& file, const rustsyn::Fields& fields, const FieldsSyntax& read_fields);
+  bool refuses_its_own_keys(const model::DisplayPath& file, const rustsyn::Fields& fields,
+                            const FieldsSyntax& read_fields);
   std::vector<model::Field> lower_fields(const ModulePath& module, const model::DisplayPath& file,
                                          const rustsyn::Fields& fields, const FieldsSyntax& read,
                                          syntax::RenameRules rules, const std::string& owner_path,
@@ -109,7 +110,8 @@ class ContractLowering {
 
   /// The element types of a tuple struct or tuple variant; nothing when one
   /// fails to lower or carries a serde attribute (reported).
-  std::optional<std::vector<model::TypeExpr>> lower_tuple_fields(const ModulePath& module, const model::DisplayPath& file,
+  std::optional<std::vector<model::TypeExpr>> lower_tuple_fields(const ModulePath& module,
+                                                                 const model::DisplayPath& file,
                                                                  const rustsyn::Fields& fields);
 
   /// One variant of an Api or ApiError enum (`label`); nothing when it breaks
@@ -140,8 +142,9 @@ class ContractLowering {
   /// (reported).
   std::optional<std::vector<model::TypeExpr>> bind_type_args(const ModulePath& module, const FoundItem& found,
                                                              const rustsyn::Generics& generics,
-                                                             const ModulePath& use_module, const model::DisplayPath& file,
-                                                             const rustsyn::Type& ty, const rustsyn::TypePath& path);
+                                                             const ModulePath& use_module,
+                                                             const model::DisplayPath& file, const rustsyn::Type& ty,
+                                                             const rustsyn::TypePath& path);
   /// A use of a type parameter in scope, or of an associated type of one
   /// (refused: it is known only where the generic type is used).
   std::optional<model::TypeExpr> lower_bound_param(const model::DisplayPath& file, const rustsyn::Type& ty,

@@ -374,7 +374,8 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
     // A module that includes its own file (or an ancestor's) would recurse
     // forever; the inner inclusion is treated as a missing file.
     diagnostics.push_back(model::Diagnostic::error(
-        "missing-module-file", "module file " + display.str() + " includes itself; the inner module is treated as missing"));
+        "missing-module-file",
+        "module file " + display.str() + " includes itself; the inner module is treated as missing"));
     return;
   }
   if (files_walked_ >= kMaxModuleFiles) {
@@ -390,7 +391,8 @@ void ModuleMap::walk_file(const fs::path& workspace_root, const fs::path& file, 
     if (problem.starts_with("is not UTF-8")) {
       diagnostics.push_back(model::Diagnostic::error("invalid-utf8", "module file " + display.str() + " " + problem));
     } else if (!problem.empty()) {
-      diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file " + display.str() + " " + problem));
+      diagnostics.push_back(
+          model::Diagnostic::error("missing-module-file", "module file " + display.str() + " " + problem));
     } else {
       diagnostics.push_back(model::Diagnostic::error("missing-module-file", "module file not found: " + display.str()));
     }

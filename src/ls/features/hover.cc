@@ -52,7 +52,8 @@ std::optional<std::string> endpoint_text(const PackageSnapshot& package, const m
   std::vector<std::string> entries;
   for (const model::ErrorRef& ref : endpoint.errors) {
     for (uint32_t e : package.index.errors_of.find(ref.id.str())) {
-      for (const auto& v : package.contract->errors[e].variants) entries.push_back(fmt::format("{} ({})", v.tag, v.status));
+      for (const auto& v : package.contract->errors[e].variants)
+        entries.push_back(fmt::format("{} ({})", v.tag, v.status));
       break;
     }
   }

@@ -30,18 +30,18 @@ std::optional<Resolved> in_rust(const Snapshot& snapshot, const std::string& rel
                                 uint32_t offset) {
   std::optional<Resolved> best;
   uint32_t best_length = 0;
-  auto offer = [&](const std::string& symbol, size_t p, uint32_t raw_start, uint32_t raw_end, uint32_t start,
+  auto offer = [&](std::string_view symbol, size_t p, uint32_t raw_start, uint32_t raw_end, uint32_t start,
                    uint32_t end) {
     uint32_t length = raw_end - raw_start;
     if (best && length >= best_length) return;
-    best = Resolved{symbol, {}, p, start, end};
+    best = Resolved{std::string(symbol), {}, p, start, end};
     best_length = length;
   };
   for (size_t p = 0; p < snapshot.packages.size(); ++p) {
     const PackageSnapshot& package = snapshot.packages[p];
     for (uint32_t s : package.index.symbols_at.containing(relative, offset)) {
       const RustSymbol& symbol = package.symbols[s];
-      offer(std::string(symbol.id), p, symbol.start, symbol.end, symbol.start, symbol.end);
+      offer(symbol.id, p, symbol.start, symbol.end, symbol.start, symbol.end);
     }
     for (uint32_t m : package.index.mounts_at.containing(relative, offset)) {
       const MountRef& ref = package.index.mounts[m];
