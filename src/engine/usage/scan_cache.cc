@@ -1,6 +1,5 @@
-// A file's entry is reused only when the contract compares equal to the one
-// it was scanned for and its text is byte for byte the same; the symbol table
-// is built only when some file has to be scanned.
+// A file's entry is reused only when the names looked for are the same as
+// when it was scanned and its text is byte for byte the same.
 #include "engine/usage/scan_cache.h"
 
 #include <utility>
@@ -8,14 +7,19 @@
 namespace vantrel::engine::usage {
 
 UsageIndex scan_files_cached(const model::Contract& contract, const std::vector<SourceText>& files, ScanCache& cache) {
-  if (!cache.contract_ || *cache.contract_ != contract) {
+  cache.scanned_last_ = 0;
+  // An app without sources (a workspace with no TypeScript yet) costs nothing.
+  if (files.empty()) {
     cache.files_.clear();
-    cache.contract_ = contract;
+    return {};
   }
-  std::optional<SymbolTable> table;
+  SymbolTable table(contract);
+  if (!cache.table_ || *cache.table_ != table) {
+    cache.files_.clear();
+    cache.table_ = std::move(table);
+  }
   std::map<std::string, ScanCache::Entry> next;
   UsageIndex index;
-  cache.scanned_last_ = 0;
   for (const auto& [path, text] : files) {
     ScanCache::Entry entry;
     auto found = cache.files_.find(path);
@@ -23,9 +27,8 @@ UsageIndex scan_files_cached(const model::Contract& contract, const std::vector<
       entry = std::move(found->second);
       cache.files_.erase(found);
     } else {
-      if (!table) table.emplace(contract);
       UsageIndex own;
-      scan_with_table(*table, path, text, own);
+      scan_with_table(*cache.table_, path, text, own);
       entry = ScanCache::Entry{text, own.refs()};
       ++cache.scanned_last_;
     }

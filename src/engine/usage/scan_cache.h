@@ -1,8 +1,8 @@
 // Rescanning the app's sources after a rebuild. A file's mentions depend on
-// nothing but its own text and the contract whose names are looked for, so a
+// nothing but its own text and the generated names looked for, so a
 // long-lived caller (the language server) keeps each file's mentions and
 // scans again only the files whose text changed, or every file once the
-// contract changed.
+// names changed.
 #pragma once
 
 #include <map>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/usage/scanner.h"
+#include "engine/usage/symbol_table.h"
 #include "engine/usage/usage_index.h"
 #include "model/ir.h"
 
@@ -30,14 +31,19 @@ class ScanCache {
     std::string text;            ///< the text the mentions were found in
     std::vector<UsageRef> refs;  ///< in index order
   };
-  std::optional<model::Contract> contract_;  ///< the contract the entries were found for
+  /// The names the entries were found with. Only the names are kept and
+  /// compared, not the contract: a copy of the contract was the largest
+  /// thing the language server held after the syntax trees, and comparing
+  /// it whole the largest cost of a rebuild after lowering, while most edits
+  /// (a field's type, docs, a status) change no name at all.
+  std::optional<SymbolTable> table_;
   std::map<std::string, Entry> files_;       ///< by path as the caller names it
   size_t scanned_last_ = 0;
 };
 
 /// What `scan_files(contract, files)` returns, scanning only the files whose
-/// path and text are not in `cache` for this very contract; `cache` then
-/// holds exactly `files`.
+/// path and text are not in `cache` for the same generated names; `cache`
+/// then holds exactly `files`.
 UsageIndex scan_files_cached(const model::Contract& contract, const std::vector<SourceText>& files, ScanCache& cache);
 
 }  // namespace vantrel::engine::usage

@@ -86,6 +86,9 @@ class SymbolTable {
   const std::string* variant_for_tag(std::string_view tag) const;
   bool has_error_tags() const { return !error_tags_.empty(); }
 
+  /// Same names with the same targets: a scan finds the same mentions.
+  bool operator==(const SymbolTable&) const = default;
+
  private:
   std::string package_;
   TextMap<NameTarget> all_;

@@ -1,6 +1,6 @@
 // Rescanning through a cache gives exactly what a fresh scan gives, while
 // scanning only the files whose text changed, or every file once the
-// contract changed.
+// generated names changed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +21,9 @@ const std::string kOrders = "import * as api from \"@acme/api\";\napi.orders.cre
 TEST(ScanCache, RescansOnlyWhatChangedAndMatchesAFreshScan) {
   model::Contract renamed = acme_contract();
   renamed.endpoints[0].ts_name = "fetchUser";
+  // A change that renames nothing the app can import.
+  model::Contract redocumented = acme_contract();
+  redocumented.endpoints[0].docs = "Fetches one user.";
   struct Step {
     const char* what;
     model::Contract contract;
@@ -36,6 +39,9 @@ TEST(ScanCache, RescansOnlyWhatChangedAndMatchesAFreshScan) {
       {"a path given twice", acme_contract(), {{"b.ts", kOrders}, {"b.ts", kOrders}}, 1},
       {"the contract changed", renamed, {{"b.ts", kOrders}, {"a.ts", kUses}}, 2},
       {"back to the first contract", acme_contract(), {{"b.ts", kOrders}, {"a.ts", kUses}}, 2},
+      {"the contract changed but no name", redocumented, {{"b.ts", kOrders}, {"a.ts", kUses}}, 0},
+      {"every file gone", redocumented, {}, 0},
+      {"a file back", redocumented, {{"a.ts", kUses}}, 1},
   };
   ScanCache cache;
   for (const Step& step : steps) {
