@@ -32,6 +32,20 @@ FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields, bool container_de
   return out;
 }
 
+namespace {
+
+/// Frees the attributes of the named fields in `fields`: lowering reads them
+/// only as `read_fields_syntax` gave them, and the summary lives as long as
+/// its file is parsed. A tuple field keeps its own, which lowering checks for
+/// serde attributes it refuses.
+void drop_named_field_attrs(rustsyn::Fields& fields) {
+  for (rustsyn::Field& field : fields.list) {
+    if (field.name) field.attrs = {};
+  }
+}
+
+}  // namespace
+
 DeclSyntax read_decl_syntax(const rustsyn::Item& item, bool api_error) {
   bool is_struct = item.kind() == rustsyn::ItemKind::Struct;
   rustsyn::StructItem as_struct(item.node());
@@ -47,11 +61,13 @@ DeclSyntax read_decl_syntax(const rustsyn::Item& item, bool api_error) {
     decl.fields = as_struct.fields();
     // A struct's `#[serde(default)]` makes every field defaulted.
     decl.field_syntax = read_fields_syntax(decl.fields, decl.serde.ok() && decl.serde->use_default);
+    drop_named_field_attrs(decl.fields);
     return decl;
   }
   for (rustsyn::Variant& variant : as_enum.variants()) {
     auto serde = syntax::SerdeAttrs::from_attrs(variant.attrs);
     FieldsSyntax fields = read_fields_syntax(variant.fields);
+    drop_named_field_attrs(variant.fields);
     std::optional<std::string> docs = syntax::doc_string(variant.attrs);
     std::optional<base::Result<syntax::StatusAttr, rustsyn::SynError>> status;
     if (api_error) status = syntax::StatusAttr::from_variant(variant);
@@ -87,21 +103,21 @@ bool reads_body(const rustsyn::Item& item) {
 
 std::shared_ptr<const ItemSyntax> read_item_syntax(const rustsyn::Item& item, bool api_derive, bool api_error) {
   ItemSyntax read;
-  if (api_derive) read.decl = read_decl_syntax(item, api_error);
+  if (api_derive) read.decl = std::make_unique<const DeclSyntax>(read_decl_syntax(item, api_error));
   if (item.kind() == rustsyn::ItemKind::Fn) {
     if (std::optional<size_t> index = api_attribute_index(item)) {
       EndpointSyntax endpoint{*index, syntax::ApiAttr::from_attribute(item.attrs()[*index]), std::nullopt};
       if (endpoint.attr.ok()) {
         endpoint.signature = syntax::analyze_endpoint(*endpoint.attr, rustsyn::FnItem(item.node()));
       }
-      read.endpoint = std::move(endpoint);
+      read.endpoint = std::make_unique<const EndpointSyntax>(std::move(endpoint));
     }
     if (reads_body(item)) {
       RouterSyntax router;
       if (rustsyn::Node body = rustsyn::FnItem(item.node()).body()) {
         rustsyn::walk_method_calls(body, [&](const rustsyn::MethodCall& call) { router.calls.push_back(call); });
       }
-      read.router = std::move(router);
+      read.router = std::make_unique<const RouterSyntax>(std::move(router));
     }
   }
   if (!read.decl && !read.endpoint && !read.router) return nullptr;

@@ -82,11 +82,13 @@ struct RouterSyntax {
 };
 
 /// What lowering reads of one item; each part is present only for the items
-/// it concerns.
+/// it concerns. The parts are held apart because an item has one of them as
+/// a rule: held in place, every handler carried an empty declaration's room
+/// and every declaration a handler's, seven tenths of a kilobyte an item.
 struct ItemSyntax {
-  std::optional<DeclSyntax> decl;
-  std::optional<EndpointSyntax> endpoint;
-  std::optional<RouterSyntax> router;
+  std::unique_ptr<const DeclSyntax> decl;
+  std::unique_ptr<const EndpointSyntax> endpoint;
+  std::unique_ptr<const RouterSyntax> router;
 };
 
 /// Whether `read_item_syntax` reads the body of `item`: a function carrying
