@@ -1,6 +1,7 @@
 // Stable identifiers and the name tables of the contract's enumerations.
 #include "model/ir.h"
 
+#include <algorithm>
 #include <type_traits>
 
 
@@ -32,12 +33,30 @@ SymbolId SymbolId::from_hash(std::string_view kind, uint64_t hash) {
   constexpr char kHexDigits[] = "0123456789abcdef";
   char digits[16];
   for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = kHexDigits[hash & 0xf];
+  if (kind.size() + 17 <= kInline) {
+    char text[kInline];
+    char* end = std::copy(kind.begin(), kind.end(), text);
+    *end++ = ':';
+    end = std::copy(digits, digits + sizeof digits, end);
+    return SymbolId(std::string_view(text, static_cast<size_t>(end - text)));
+  }
   std::string value;
   value.reserve(kind.size() + 17);
   value.append(kind);
   value.push_back(':');
   value.append(digits, sizeof digits);
-  return SymbolId(std::move(value));
+  return SymbolId(std::string_view(value));
+}
+
+void SymbolId::assign(std::string_view value) {
+  if (value.size() <= kInline) {
+    heap_.reset();
+    std::copy(value.begin(), value.end(), inline_);
+    size_ = static_cast<uint8_t>(value.size());
+  } else {
+    heap_ = std::make_unique<std::string>(value);
+    size_ = 0;
+  }
 }
 
 SymbolId SymbolId::from_parts(std::string_view kind, std::initializer_list<std::string_view> parts) {
@@ -57,7 +76,7 @@ SymbolId SymbolId::from_parts(std::string_view kind, const std::vector<std::stri
 }
 
 std::string_view SymbolId::kind() const {
-  std::string_view view = value_;
+  std::string_view view = str();
   size_t colon = view.rfind(':');
   return colon == std::string_view::npos ? view : view.substr(0, colon);
 }

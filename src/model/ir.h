@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,11 +45,26 @@ uint64_t symbol_hash_part(uint64_t hash, std::string_view part);
 
 /// The stable identifier of a contract item: "{kind}:{16 lowercase hex digits}".
 /// Compared and ordered as its string.
+///
+/// Every id this tool makes is at most 30 bytes ("error_variant:" and the
+/// digits) and is held in place: the contract holds one per declaration,
+/// field, variant, endpoint and named type reference, and as strings, longer
+/// than a string keeps in place, each of them was a heap allocation. An id
+/// read back from a file is not checked, so a longer one goes to the heap.
+/// Views of `str()` therefore point into the id itself: they last only as
+/// long as the record holding it stays where it is.
 class SymbolId {
  public:
   SymbolId() = default;
   /// Wraps an id as read back (for example from contract.json); not checked.
-  explicit SymbolId(std::string value) : value_(std::move(value)) {}
+  explicit SymbolId(std::string_view value) { assign(value); }
+  SymbolId(const SymbolId& other) { assign(other.str()); }
+  SymbolId(SymbolId&&) noexcept = default;
+  SymbolId& operator=(const SymbolId& other) {
+    if (this != &other) assign(other.str());
+    return *this;
+  }
+  SymbolId& operator=(SymbolId&&) noexcept = default;
 
   static SymbolId from_parts(std::string_view kind, std::initializer_list<std::string_view> parts = {});
   static SymbolId from_parts(std::string_view kind, const std::vector<std::string>& parts);
@@ -56,15 +72,22 @@ class SymbolId {
   /// The id of `kind` with an already computed hash.
   static SymbolId from_hash(std::string_view kind, uint64_t hash);
 
-  const std::string& str() const { return value_; }
+  std::string_view str() const { return heap_ ? std::string_view(*heap_) : std::string_view(inline_, size_); }
   /// The text before the colon.
   std::string_view kind() const;
 
-  friend bool operator==(const SymbolId&, const SymbolId&) = default;
-  friend std::strong_ordering operator<=>(const SymbolId& a, const SymbolId& b) { return a.value_ <=> b.value_; }
+  friend bool operator==(const SymbolId& a, const SymbolId& b) { return a.str() == b.str(); }
+  friend std::strong_ordering operator<=>(const SymbolId& a, const SymbolId& b) { return a.str() <=> b.str(); }
 
  private:
-  std::string value_;
+  static constexpr size_t kInline = 31;
+
+  void assign(std::string_view value);
+
+  char inline_[kInline] = {};
+  uint8_t size_ = 0;
+  /// Only for an id longer than `kInline`.
+  std::unique_ptr<std::string> heap_;
 };
 
 // ---------------------------------------------------------------------------
@@ -550,5 +573,7 @@ void for_each_shape_type(const TypeShape& shape, F&& f) {
 
 template <>
 struct std::hash<vantrel::model::SymbolId> {
-  size_t operator()(const vantrel::model::SymbolId& id) const noexcept { return std::hash<std::string>{}(id.str()); }
+  size_t operator()(const vantrel::model::SymbolId& id) const noexcept {
+    return std::hash<std::string_view>{}(id.str());
+  }
 };

@@ -152,7 +152,7 @@ json at(uint32_t line, uint32_t start, uint32_t end) {
 json edit(json range, const std::string& text) { return {{"range", std::move(range)}, {"newText", text}}; }
 
 TEST_F(RustComplementTest, AHandlerRenamedInTypeScriptRenamesTheDeclarationAndItsMounts) {
-  std::string id = package().contract->endpoints.at(0).id.str();
+  std::string id(package().contract->endpoints.at(0).id.str());
   auto complement = rename::rust_complement(*state_, id, "fetchUser");
   ASSERT_TRUE(complement);
   EXPECT_EQ(complement->rust_name, "fetch_user");
@@ -176,7 +176,7 @@ TEST_F(RustComplementTest, MembersFollowTheirWireNameAndRefusalsGiveNothing) {
   ASSERT_TRUE(param);
   EXPECT_EQ(param->rust_name, "key");
 
-  std::string endpoint = package().contract->endpoints.at(0).id.str();
+  std::string endpoint(package().contract->endpoints.at(0).id.str());
   const std::pair<std::string, std::string> refused[] = {
       {endpoint, "FetchUser"},          {endpoint, "2fast"},
       {endpoint, "fetch-user"},      {id_of(Kind::EnumVariant, "Admin"), "Boss"},
@@ -419,7 +419,7 @@ TEST_F(RustComplementTest, OpenFilesGoThroughTheEditorAndAreSavedOnlyOnceApplied
 TEST_F(RustComplementTest, WithoutRustAnalyzerTheToolsOwnEditLandsOnDiskAndTheClientIsRegenerated) {
   ProxyHarness harness(workspace_->root());
   harness.run();
-  harness.post({package().contract->endpoints.at(0).id.str(), "fetchUser", {"/app/a.ts"}});
+  harness.post({std::string(package().contract->endpoints.at(0).id.str()), "fetchUser", {"/app/a.ts"}});
   ASSERT_TRUE(harness.round_trip(hover_request(10, uri("crates/api/src/handlers.rs"))));
   std::string handlers = read_all(path("crates/api/src/handlers.rs"));
   EXPECT_NE(handlers.find("pub async fn fetch_user(id"), std::string::npos);
@@ -496,7 +496,7 @@ TEST_F(RustComplementStandinTest, RustAnalyzerRenamesTheRustSideAndOnlyItsRustEd
   EXPECT_EQ(read_all(path("crates/api/src/handlers.rs")), handlers_before);
   EXPECT_TRUE(harness.saves().empty());
 
-  harness.post({package().contract->endpoints.at(0).id.str(), "fetchUser", {"/app/a.ts"}});
+  harness.post({std::string(package().contract->endpoints.at(0).id.str()), "fetchUser", {"/app/a.ts"}});
   ASSERT_TRUE(harness.round_trip(hover_request(11, handlers)));
   std::vector<json> renames = renames_received();
   ASSERT_EQ(renames.size(), 2u);
@@ -518,7 +518,7 @@ TEST_F(RustComplementStandinTest, AChildThatDiesBeforeAnsweringLeavesTheToolsOwn
   ProxyHarness harness(workspace_->root(), /*with_standin=*/true);
   clear_env();
   harness.run();
-  harness.post({package().contract->endpoints.at(0).id.str(), "fetchUser", {"/app/a.ts"}});
+  harness.post({std::string(package().contract->endpoints.at(0).id.str()), "fetchUser", {"/app/a.ts"}});
   // It died within the crash-loop guard, so the proxy goes on degraded.
   ASSERT_TRUE(harness.next_matching([](const json& m) { return m.value("method", "") == "window/showMessage"; }));
   ASSERT_TRUE(harness.round_trip(hover_request(10, uri("crates/api/src/handlers.rs"))));

@@ -43,6 +43,28 @@ TEST(SymbolIdTest, LeadingZerosArePrinted) {
   EXPECT_EQ(SymbolId::from_hash("k", 0x1a).str(), "k:000000000000001a");
 }
 
+TEST(SymbolIdTest, IdsOfAnyLengthCopyCompareAndOrderAsTheirText) {
+  // The longest kind made here, an id read back at the longest length held
+  // in place and one past it, and one far longer.
+  const std::string texts[] = {"error_variant:00000000000000ff", std::string(31, 'a'), std::string(32, 'a'),
+                               "kind_from_another_tool:" + std::string(40, 'f'), ""};
+  EXPECT_EQ(SymbolId::from_hash("error_variant", 0xff).str(), texts[0]);
+  EXPECT_EQ(SymbolId::from_hash(std::string(30, 'k'), 1).str(), std::string(30, 'k') + ":0000000000000001");
+  for (const std::string& text : texts) {
+    SymbolId id(text);
+    SymbolId copy = id;
+    SymbolId assigned = SymbolId::from_parts("type");
+    assigned = copy;
+    SymbolId moved = std::move(copy);
+    EXPECT_EQ(id.str(), text);
+    EXPECT_EQ(assigned, id) << text;
+    EXPECT_EQ(moved, id) << text;
+    EXPECT_EQ(std::hash<SymbolId>{}(moved), std::hash<std::string_view>{}(text)) << text;
+    for (const std::string& other : texts)
+      EXPECT_EQ(id <=> SymbolId(other), text <=> other) << text << " against " << other;
+  }
+}
+
 TEST(SymbolIdTest, OrdersAsString) {
   EXPECT_LT(SymbolId("endpoint:ffffffffffffffff"), SymbolId("error:0000000000000000"));
   EXPECT_LT(SymbolId("type:0a"), SymbolId("type:a0"));

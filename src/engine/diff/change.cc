@@ -47,7 +47,7 @@ std::vector<Change> merge_changes(std::vector<Change> changes) {
   // (package, code, symbol) to the position of its first record.
   std::map<std::tuple<std::string, std::string_view, std::string>, size_t> first;
   for (Change& change : changes) {
-    std::string symbol = change.symbol ? change.symbol->str() : std::string();
+    std::string symbol = change.symbol ? std::string(change.symbol->str()) : std::string();
     auto [it, inserted] = first.try_emplace(std::make_tuple(change.package, change.code, symbol), merged.size());
     if (inserted) {
       merged.push_back(std::move(change));

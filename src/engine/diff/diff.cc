@@ -1013,8 +1013,9 @@ struct SymbolNames {
   std::optional<std::string> wire_name;
 };
 
-std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contract) {
-  std::unordered_map<std::string, SymbolNames> out;
+/// Keys view the contract's ids.
+std::unordered_map<std::string_view, SymbolNames> symbol_names(const Contract& contract) {
+  std::unordered_map<std::string_view, SymbolNames> out;
   auto fields = [&](const std::vector<Field>& list, const std::string& owner) {
     for (const Field& f : list) out[f.id.str()] = {owner + "::" + f.rust_name, f.wire_name};
   };
@@ -1050,7 +1051,7 @@ std::unordered_map<std::string, SymbolNames> symbol_names(const Contract& contra
 /// Fills in each change's Rust path and wire name from the contract its
 /// span points into.
 void name_symbols(std::vector<Change>& changes, const Contract& base, const Contract& now) {
-  std::optional<std::unordered_map<std::string, SymbolNames>> base_names, now_names;
+  std::optional<std::unordered_map<std::string_view, SymbolNames>> base_names, now_names;
   for (Change& change : changes) {
     if (!change.symbol) continue;
     auto& names = change.side == Side::Base ? base_names : now_names;

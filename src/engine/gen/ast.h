@@ -36,7 +36,7 @@ struct MarkRequest {
 using MarkReq = std::optional<MarkRequest>;
 
 /// A mark request for a contract item.
-inline MarkReq mark(const model::SymbolId& id, MarkKind kind) { return MarkRequest{id.str(), kind}; }
+inline MarkReq mark(const model::SymbolId& id, MarkKind kind) { return MarkRequest{std::string(id.str()), kind}; }
 
 struct ObjectEntry;
 

@@ -315,7 +315,7 @@ GenResult generate_rest(const model::Contract& contract, const RuntimeNames& run
     module_names.push_back(module);
     std::vector<const GenMemo::Printed*> printed;
     for (const model::Endpoint* endpoint : endpoints) {
-      const std::string& key = endpoint->id.str();
+      const std::string key(endpoint->id.str());
       // A second endpoint of the same id is printed, neither taken over nor
       // remembered.
       const bool remembered = remember && !remember->contains(key);

@@ -329,7 +329,7 @@ Expr TsLowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports
 
 std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   enum class State { Visiting, Done };
-  std::unordered_map<std::string, const model::TypeDecl*> by_id;
+  std::unordered_map<std::string_view, const model::TypeDecl*> by_id;
   for (const auto& decl : contract_.types) by_id.emplace(decl.id.str(), &decl);
   std::unordered_map<const model::TypeDecl*, State> state;
   std::vector<const model::TypeDecl*> order;

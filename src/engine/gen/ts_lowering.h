@@ -158,7 +158,7 @@ class TsLowering {
   /// `topo_sorted_types` (its position by id here) is not defined yet where
   /// the schema being built stands. Past schemas.ts every type is defined.
   static constexpr size_t kAllDefined = static_cast<size_t>(-1);
-  std::unordered_map<std::string, size_t> type_position_;
+  std::unordered_map<std::string_view, size_t> type_position_;
   size_t emitting_ = kAllDefined;
 
   const model::Contract& contract_;

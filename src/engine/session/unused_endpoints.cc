@@ -9,7 +9,7 @@ std::vector<model::Diagnostic> unused_endpoint_diagnostics(const model::Contract
   std::vector<model::Diagnostic> diagnostics;
   if (level == LintLevel::Off) return diagnostics;
   for (const model::Endpoint& endpoint : contract.endpoints) {
-    if (endpoint.allow_unused || used.contains(endpoint.id.str())) continue;
+    if (endpoint.allow_unused || used.contains(std::string(endpoint.id.str()))) continue;
     std::string message = fmt::format(
         "endpoint `{}` ({} {}) has no TypeScript usage; remove it or mark it #[api(..., allow_unused)]",
         endpoint.rust_name, model::http_method_upper(endpoint.method), endpoint.route);

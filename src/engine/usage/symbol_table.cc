@@ -22,8 +22,8 @@ const NameTarget* find_in(const TextMap<NameTarget>& map, std::string_view name)
 SymbolTable::SymbolTable(const model::Contract& contract) : package_(contract.package.ts_package) {
   for (const model::Endpoint& endpoint : contract.endpoints) {
     TextMap<NameTarget>& module = modules_[endpoint.ts_module];
-    const NameTarget function{endpoint.id.str(), UsageKind::EndpointFunction};
-    const NameTarget route{endpoint.id.str(), UsageKind::RouteConstant};
+    const NameTarget function{std::string(endpoint.id.str()), UsageKind::EndpointFunction};
+    const NameTarget route{std::string(endpoint.id.str()), UsageKind::RouteConstant};
     const std::string route_name = endpoint.ts_name + "Route";
     put(module, endpoint.ts_name, function);
     put(all_, endpoint.ts_name, function);
@@ -31,19 +31,19 @@ SymbolTable::SymbolTable(const model::Contract& contract) : package_(contract.pa
     put(all_, route_name, route);
   }
   for (const model::TypeDecl& type : contract.types) {
-    const NameTarget target{type.id.str(), UsageKind::TypeName};
+    const NameTarget target{std::string(type.id.str()), UsageKind::TypeName};
     put(types_, type.ts_name, target);
     put(all_, type.ts_name, target);
   }
   for (const model::ErrorDecl& error : contract.errors) {
-    const NameTarget target{error.id.str(), UsageKind::ErrorName};
+    const NameTarget target{std::string(error.id.str()), UsageKind::ErrorName};
     put(errors_, error.ts_name, target);
     put(all_, error.ts_name, target);
     for (const model::ErrorVariant& variant : error.variants) {
-      const NameTarget cls{variant.id.str(), UsageKind::ErrorClass};
+      const NameTarget cls{std::string(variant.id.str()), UsageKind::ErrorClass};
       put(errors_, variant.tag, cls);
       put(all_, variant.tag, cls);
-      error_tags_.insert_or_assign(variant.tag, variant.id.str());
+      error_tags_.insert_or_assign(variant.tag, std::string(variant.id.str()));
     }
   }
 }

@@ -24,7 +24,7 @@ std::string variant_list(const std::vector<model::ErrorVariant>& variants) {
   return fmt::format("{}", fmt::join(entries, ", "));
 }
 
-size_t usage_count(const PackageSnapshot& package, const std::string& id) { return package.usage.refs_for(id).size(); }
+size_t usage_count(const PackageSnapshot& package, std::string_view id) { return package.usage.refs_for(id).size(); }
 
 template <class T>
 const T* at(const std::vector<T>& list, uint32_t index) {

@@ -89,7 +89,7 @@ TEST(UnusedEndpointDiagnostics, MessageSpanAndSeverityByLevel) {
                         endpoint("used", model::HttpMethod::Post, "/u", true),
                         endpoint("allowed", model::HttpMethod::Put, "/a", true, /*allow_unused=*/true),
                         endpoint("drop_it", model::HttpMethod::Delete, "/d", false)};
-  const std::set<std::string> used = {contract.endpoints[1].id.str()};
+  const std::set<std::string> used = {std::string(contract.endpoints[1].id.str())};
 
   auto deny = unused_endpoint_diagnostics(contract, used, LintLevel::Deny);
   ASSERT_EQ(deny.size(), 2u);
