@@ -28,8 +28,10 @@ base::Result<bool, std::string> run_check(const std::filesystem::path& root, con
     if (!collected) return base::err(std::move(collected).error());
     app_sources = std::move(collected).value();
   }
+  // check reports what generate would, and writes nothing: the files need
+  // not be printed.
   const engine::RoundInput input{config, loaded->workspace, files, base::run_on_two_threads,
-                                 lint ? &app_sources : nullptr};
+                                 lint ? &app_sources : nullptr, /*extract=*/{}, /*proceed=*/{}, /*print=*/false};
   for (const engine::PackageConfig& package : config.packages) {
     auto run = engine::run_package(input, package, session, lint ? engine::Stage::Lint : engine::Stage::Generate);
     if (!run) return base::err(run.error().display());

@@ -32,7 +32,7 @@ void TsLowering::emit(std::string path, const std::vector<Item>& items) {
 }
 
 void TsLowering::emit_text(std::string path, std::string_view header, const std::vector<Item>& items) {
-  Printer printer;
+  Printer printer = this->printer();
   printer.out = header;
   for (const auto& item : items) printer.item(item);
   emit_printed(std::move(path), std::move(printer));
@@ -98,7 +98,7 @@ void emit_schemas_head(TsLowering& lowering) {
   items.push_back(runtime_import(lowering, {"Schema"}, kCompat));
   std::vector<const model::TypeDecl*> order = lowering.topo_sorted_types();
   order.resize(std::min(order.size(), schemas_split(lowering.contract())));
-  Printer printer;
+  Printer printer = lowering.printer();
   printer.out = kFileHeader;
   print_types(lowering, order, items, printer);
   lowering.emit_printed("schemas.ts", std::move(printer));
@@ -111,7 +111,7 @@ void emit_schemas_tail(TsLowering& lowering) {
   size_t first = std::min(order.size(), schemas_split(lowering.contract()));
   order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first));
   std::vector<Item> items;
-  Printer printer;
+  Printer printer = lowering.printer();
   print_types(lowering, order, items, printer);
   lowering.emit_printed("schemas.ts", std::move(printer));
 }
@@ -170,7 +170,7 @@ GenMemo::Printed print_endpoint(TsLowering& lowering, const model::Endpoint& end
   const size_t diagnostics = lowering.diagnostics().size();
   std::vector<Item> items;
   lowering.endpoint_items(endpoint, printed.imports, items);
-  Printer printer;
+  Printer printer = lowering.printer();
   for (const Item& item : items) printer.item(item);
   printed.text = std::move(printer.out);
   printed.marks = std::move(printer.marks);
@@ -213,7 +213,7 @@ void emit_module(TsLowering& lowering, const std::string& module,
   items.push_back(import({"ApiConfig"}, "../client"));
   if (!imports.schemas.empty()) items.push_back(import(names_of(imports.schemas), "../schemas"));
   if (!errors.empty()) items.push_back(import(names_of(errors), "../errors"));
-  Printer printer;
+  Printer printer = lowering.printer();
   printer.out = kFileHeader;
   for (const Item& item : items) printer.item(item);
   // Printed text does not depend on where it lands: each endpoint's text
@@ -305,7 +305,7 @@ namespace {
 /// printed again.
 GenResult generate_rest(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
                         GenMemo::Endpoints* previous, GenMemo::Endpoints* remember) {
-  TsLowering lowering(contract, runtime, options.big_integers);
+  TsLowering lowering(contract, runtime, options.big_integers, options.print);
   emit_errors(lowering);
   emit_client(lowering);
   auto modules = modules_of(contract);
@@ -355,7 +355,7 @@ GenResult generate_rest(const model::Contract& contract, const RuntimeNames& run
 /// The head or the tail of schemas.ts.
 GenResult schemas_part(const model::Contract& contract, const RuntimeNames& runtime, const GenOptions& options,
                        GenPart part) {
-  TsLowering lowering(contract, runtime, options.big_integers);
+  TsLowering lowering(contract, runtime, options.big_integers, options.print);
   if (part == GenPart::SchemasHead) {
     emit_schemas_head(lowering);
   } else {
@@ -429,6 +429,9 @@ void GenMemo::adopt(std::shared_ptr<const model::Contract> contract) {
 
 GenResult generate(const model::Contract& contract, const GenOptions& options, const base::RunBoth& run_both,
                    GenMemo* memo) {
+  // A memo holds printed text; a generation that prints nothing neither
+  // takes it over nor records any.
+  if (!options.print) memo = nullptr;
   // Every part names the runtime's exports alike; they are worked out once.
   RuntimeNames runtime = RuntimeNames::for_contract(contract);
   GenResult head, tail, rest;

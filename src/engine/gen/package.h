@@ -39,6 +39,11 @@ struct GenOptions {
   /// 64- and 128-bit integers as `bigint` (`wide-integers = "bigint"`)
   /// rather than numbers that must be safe integers.
   bool big_integers = false;
+  /// Whether the files are printed. Without printing, generation lowers
+  /// every file all the same and reports the same diagnostics (printing adds
+  /// none), but the files hold no more than their headers and there are no
+  /// marks: all `check` needs, for a few percent less of its time.
+  bool print = true;
 };
 
 /// A generated package and the generator's own diagnostics.

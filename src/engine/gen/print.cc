@@ -249,6 +249,7 @@ void Printer::expr(const Expr& e, uint32_t depth) {
 }
 
 void Printer::item(const Item& it) {
+  if (silent) return;
   auto import_list = [&](const std::vector<std::string>& names, std::string_view from) {
     out += " { ";
     join(out, names, ", ");

@@ -54,6 +54,8 @@ struct Mark {
 struct Printer {
   std::string out;
   std::vector<PrintedMark> marks;
+  /// Prints nothing (see `GenOptions::print`).
+  bool silent = false;
 
   /// One item, always ending with a line break.
   void item(const Item& item);

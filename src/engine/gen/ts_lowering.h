@@ -58,8 +58,8 @@ class TsLowering {
       : TsLowering(contract, RuntimeNames::for_contract(contract)) {}
   /// With the runtime names already worked out for `contract`;
   /// `big_integers`: wide integers are `bigint`s (`GenOptions`).
-  TsLowering(const model::Contract& contract, RuntimeNames runtime, bool big_integers = false)
-      : contract_(contract), runtime_(std::move(runtime)), big_integers_(big_integers) {}
+  TsLowering(const model::Contract& contract, RuntimeNames runtime, bool big_integers = false, bool print = true)
+      : contract_(contract), runtime_(std::move(runtime)), big_integers_(big_integers), print_(print) {}
 
   const model::Contract& contract() const { return contract_; }
   /// The names under which this package's files refer to the runtime's.
@@ -72,6 +72,13 @@ class TsLowering {
   /// `runtime_member("Schema", member)`.
   std::string schema_member(std::string_view member) const { return runtime_member("Schema", member); }
   std::vector<model::Diagnostic>& diagnostics() { return diagnostics_; }
+  /// A printer for one file or part of one; a silent one when this
+  /// generation only lowers.
+  Printer printer() const {
+    Printer printer;
+    printer.silent = !print_;
+    return printer;
+  }
   GeneratedPackage& package() { return package_; }
 
   // --- schema lowering (schemas.cc) ---
@@ -164,6 +171,8 @@ class TsLowering {
   const model::Contract& contract_;
   RuntimeNames runtime_;
   bool big_integers_ = false;
+  /// Whether files are printed or only lowered (`GenOptions::print`).
+  bool print_ = true;
   std::vector<model::Diagnostic> diagnostics_;
   GeneratedPackage package_;
 };

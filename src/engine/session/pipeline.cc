@@ -25,7 +25,7 @@ gen::GenResult generate_stage(const RoundInput& input, const PackageConfig& pack
                               Session& session) {
   if (&package == &input.config.packages.back()) session.extraction_done();
   gen::GenOptions options{input.config.app_src, input.config.package_dir(package.ts).generic_string(),
-                          package.big_integers};
+                          package.big_integers, input.print};
   return gen::generate(contract, options, input.run_both, session.generation_memo(package.ts));
 }
 

@@ -57,6 +57,9 @@ struct RoundInput {
   /// server drops a rebuild that a newer edit superseded). Always on when
   /// empty.
   std::function<bool(Stage next)> proceed = {};
+  /// Whether generation prints the package's files (`gen::GenOptions::print`);
+  /// `check` needs only its diagnostics.
+  bool print = true;
 };
 
 /// One package's results up to the stage it was run to.

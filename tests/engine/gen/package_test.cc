@@ -99,6 +99,36 @@ TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   step("wide integers become bigints: nothing is taken over");
 }
 
+TEST(Generate, WithoutPrintingTheDiagnosticsAreTheSameAndAMemoIsLeftAlone) {
+  model::Contract contract = acme_contract();
+  ASSERT_FALSE(contract.endpoints.empty());
+  // Two arguments of one name: an error that lowering, not printing, finds.
+  model::Endpoint& endpoint = contract.endpoints.front();
+  model::Param twice;
+  twice.name = "twice";
+  twice.ty = model::TypeExpr::primitive(model::Primitive::String);
+  endpoint.request.query_params.push_back(twice);
+  endpoint.request.query_params.push_back(twice);
+  GenOptions silent = acme_options();
+  silent.print = false;
+  const GenResult printed = generate(contract, acme_options());
+  GenMemo memo;
+  const GenResult lowered = generate(contract, silent, base::run_on_two_threads, &memo);
+  ASSERT_FALSE(printed.diagnostics.empty());
+  EXPECT_EQ(lowered.diagnostics, printed.diagnostics);
+  EXPECT_EQ(paths_of(lowered.package), paths_of(printed.package));
+  EXPECT_TRUE(lowered.package.marks.empty());
+  for (const GeneratedFile& file : lowered.package.files) {
+    if (file.path.ends_with(".ts")) {
+      EXPECT_LE(file.contents.size(), kFileHeader.size()) << file.path;
+    }
+  }
+  // The memo took nothing from the silent generation: the next printing one
+  // starts over and prints everything.
+  EXPECT_FALSE(memo.head);
+  EXPECT_TRUE(memo.endpoints.empty());
+}
+
 TEST(Generate, AMemoAdoptsOnlyTheContractItGeneratedFrom) {
   // Another contract, even an equal one, would let the memo compare with
   // records its printed endpoints do not come from.
