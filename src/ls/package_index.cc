@@ -44,14 +44,34 @@ std::vector<uint32_t> SpanIndex::containing(std::string_view file, uint32_t offs
   return items;
 }
 
+size_t IdIndex::probe(std::string_view id, uint32_t hash) const {
+  const size_t mask = table_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Entry& entry = table_[at];
+    if (entry.id.data() == nullptr || (entry.hash == hash && entry.id == id)) return at;
+  }
+}
+
+void IdIndex::grow() {
+  std::vector<Entry> old = std::move(table_);
+  table_.assign(std::max<size_t>(16, old.size() * 2), Entry{});
+  for (const Entry& entry : old) {
+    if (entry.id.data() != nullptr) table_[probe(entry.id, entry.hash)] = entry;
+  }
+}
+
 void IdIndex::add(std::string_view id, uint32_t item) {
-  const uint32_t slot = slots_.try_emplace(id, static_cast<uint32_t>(slots_.size())).first->second;
-  added_.emplace_back(slot, item);
+  if (id.data() == nullptr) id = std::string_view("", 0);  // an empty id still marks its entry taken
+  if ((size_t{slot_count_} + 1) * 4 > table_.size() * 3) grow();
+  const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(id));
+  Entry& entry = table_[probe(id, hash)];
+  if (entry.id.data() == nullptr) entry = Entry{id, hash, slot_count_++};
+  added_.emplace_back(entry.slot, item);
 }
 
 void IdIndex::finish() {
   // A counting sort by slot, which keeps each id's items in the order added.
-  starts_.assign(slots_.size() + 1, 0);
+  starts_.assign(size_t{slot_count_} + 1, 0);
   for (const auto& [slot, item] : added_) ++starts_[slot + 1];
   for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
   items_.resize(added_.size());
@@ -62,10 +82,11 @@ void IdIndex::finish() {
 }
 
 std::span<const uint32_t> IdIndex::find(std::string_view id) const {
-  auto found = slots_.find(id);
-  if (found == slots_.end() || found->second + 1 >= starts_.size()) return {};
-  return std::span<const uint32_t>(items_).subspan(starts_[found->second],
-                                                   starts_[found->second + 1] - starts_[found->second]);
+  if (table_.empty()) return {};
+  if (id.data() == nullptr) id = std::string_view("", 0);
+  const Entry& entry = table_[probe(id, static_cast<uint32_t>(std::hash<std::string_view>{}(id)))];
+  if (entry.id.data() == nullptr || size_t{entry.slot} + 1 >= starts_.size()) return {};
+  return std::span<const uint32_t>(items_).subspan(starts_[entry.slot], starts_[entry.slot + 1] - starts_[entry.slot]);
 }
 
 PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,

@@ -54,6 +54,9 @@ struct MountRef {
 /// lives in the snapshot beside the index (its marks, symbols and contract),
 /// which is never copied, so the index copies none of them; and all items
 /// share one array. A key and a vector per id were a tenth of each rebuild.
+/// The ids live in one open-addressed table rather than a node per id: with
+/// a node each, building the three indexes and freeing the previous
+/// snapshot's were still a tenth of a rebuild at 5,000 files.
 class IdIndex {
  public:
   /// Records `item` under `id`, which must outlive the index.
@@ -64,8 +67,20 @@ class IdIndex {
   std::span<const uint32_t> find(std::string_view id) const;
 
  private:
-  std::unordered_map<std::string_view, uint32_t> slots_;  ///< id to its slot
-  std::vector<std::pair<uint32_t, uint32_t>> added_;      ///< (slot, item) until `finish`
+  struct Entry {
+    std::string_view id;  ///< null data: an empty entry
+    uint32_t hash = 0;    ///< the low bits of the id's hash
+    uint32_t slot = 0;
+  };
+  /// The entry holding `id` (hashed to `hash`), or the empty one where it
+  /// would go; the table must have an empty entry.
+  size_t probe(std::string_view id, uint32_t hash) const;
+  /// Doubles the table (at least 16 entries), keeping every id's slot.
+  void grow();
+
+  std::vector<Entry> table_;                          ///< a power of two in size, under three quarters full
+  uint32_t slot_count_ = 0;                           ///< ids recorded
+  std::vector<std::pair<uint32_t, uint32_t>> added_;  ///< (slot, item) until `finish`
   std::vector<uint32_t> starts_;                          ///< a slot's first position in `items_`, then the end
   std::vector<uint32_t> items_;                           ///< by slot, in the order added
 };

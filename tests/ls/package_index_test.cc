@@ -4,6 +4,9 @@
 
 #include "ls/package_index.h"
 
+#include <string>
+#include <vector>
+
 namespace vantrel::ls {
 namespace {
 
@@ -40,6 +43,23 @@ TEST(IdIndex, KeepsTheOrderAdded) {
   auto found = index.find("type:1");
   EXPECT_EQ(std::vector<uint32_t>(found.begin(), found.end()), (std::vector<uint32_t>{4, 2}));
   EXPECT_TRUE(index.find("type:3").empty());
+}
+
+TEST(IdIndex, KeepsEveryIdThroughGrowth) {
+  EXPECT_TRUE(IdIndex().find("type:1").empty());
+  // Enough ids to grow the table several times, each added twice, apart.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back("crate::m::T" + std::to_string(i));
+  ids.push_back("");
+  IdIndex index;
+  for (uint32_t i = 0; i < ids.size(); ++i) index.add(ids[i], i);
+  for (uint32_t i = 0; i < ids.size(); ++i) index.add(ids[i], i + 5000);
+  index.finish();
+  for (uint32_t i = 0; i < ids.size(); ++i) {
+    auto found = index.find(ids[i]);
+    ASSERT_EQ(std::vector<uint32_t>(found.begin(), found.end()), (std::vector<uint32_t>{i, i + 5000})) << ids[i];
+  }
+  EXPECT_TRUE(index.find("crate::m::T1000").empty());
 }
 
 }  // namespace
