@@ -129,7 +129,7 @@ std::optional<RebuildOutcome> Rebuilder::rebuild_packages(const RebuildInput& in
     }
     if (run->usage) snap.usage = std::move(*run->usage);
     snap.contract = std::make_shared<const model::Contract>(std::move(run->extraction.contract));
-    if (engine::gen::GenMemo* memo = session_.generation_memo(package.ts)) memo->adopt(snap.contract);
+    session_.adopt(package.ts, snap.contract);
     snap.symbols = rust_symbols(*snap.contract);
     if (run->generated) snap.generated_marks = std::move(run->generated->package.marks);
     snap.diagnostics = std::move(diagnostics);

@@ -193,7 +193,8 @@ std::set<SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
 
 base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::string_view cargo_package,
                                              std::string_view ts_package, const model::FileProvider& provider,
-                                             const ParsedFiles* parsed, const base::RunBoth& run_both) {
+                                             const ParsedFiles* parsed, const base::RunBoth& run_both,
+                                             LoweringMemo* memo) {
   const Package* package = workspace.find(cargo_package);
   if (package == nullptr) {
     return base::err(Diagnostic::error(
@@ -214,10 +215,14 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   // lowered apart; absorbing the second half's lowering then gives exactly
   // what lowering them all in order gives. Router analysis likewise only
   // resolves names and reports, beside endpoint lowering.
+  const DecimalForm decimals = decimal_form(reachable_packages);
+  if (memo) memo->begin_round(map, crates, decimals == DecimalForm::Text);
   ContractLowering lowering(Resolver(std::move(crates), map), std::move(diagnostics));
+  lowering.memo = memo;
   std::vector<QueuedDecl> seeds = seed_declarations(map);
   const size_t split = seed_split(seeds);
   ContractLowering second_half(lowering.resolver, {});
+  second_half.memo = memo;
   auto lower_seeds = [&](ContractLowering& into, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) into.lower_named_decl(seeds[i].module, seeds[i].name);
   };
@@ -236,7 +241,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
       [&] { routers = analyze_routers(routing); });
   lowering.absorb(std::move(routing));
   merge_flattened(lowering.types, lowering.errors, lowering.flattened_fields, lowering.diagnostics);
-  apply_decimal_form(decimal_form(reachable_packages), lowering.types, lowering.errors, endpoints,
+  apply_decimal_form(decimals, lowering.types, lowering.errors, endpoints,
                      lowering.diagnostics);
   apply_mounts(routers, endpoints, lowering.diagnostics);
 
@@ -257,6 +262,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   check_ts_names(contract, extraction.diagnostics);
   check_enum_payloads(contract, extraction.diagnostics);
   check_map_keys(contract, extraction.diagnostics);
+  if (memo) memo->end_round(contract, std::move(lowering.recorded));
   return extraction;
 }
 

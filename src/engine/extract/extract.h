@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/two_threads.h"
+#include "engine/extract/lowering_memo.h"
 #include "engine/extract/modules.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
@@ -38,11 +39,14 @@ struct Extraction {
 /// Trees in `parsed` (if given) stand in for parsing the files whose text they
 /// match; the result is the same with or without them. Independent parts of
 /// the work go through `run_both`; the result is the same however it runs
-/// them.
+/// them. With `memo`, declarations whose inputs are as the memo's last
+/// extraction saw them are taken from it rather than lowered again, with the
+/// same result, and the memo records this extraction (see LoweringMemo).
 base::Result<Extraction, model::Diagnostic> extract(const Workspace& workspace, std::string_view cargo_package,
                                                     std::string_view ts_package, const model::FileProvider& provider,
                                                     const ParsedFiles* parsed = nullptr,
-                                                    const base::RunBoth& run_both = base::run_in_turn);
+                                                    const base::RunBoth& run_both = base::run_in_turn,
+                                                    LoweringMemo* memo = nullptr);
 
 /// The declaration ids the endpoints reach, directly or through other
 /// declarations' fields (the contract keeps exactly these). Ids with no

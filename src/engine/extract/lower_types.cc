@@ -131,7 +131,10 @@ Entity ContractLowering::resolve_stripped(const ModulePath& module, const rustsy
 }
 
 std::optional<FoundItem> ContractLowering::find_item(const ModulePath& module, std::string_view name) const {
+  // Not a lookup through the module's scope: what lowering reads here is
+  // the one item, recorded as such.
   const ModuleData* data = modules().find(module);
+  if (recording_) item_reads_.emplace_back(data, name);
   if (!data) return std::nullopt;
   auto it = data->contents->named.find(name);
   if (it == data->contents->named.end()) return std::nullopt;
@@ -374,6 +377,8 @@ void ContractLowering::absorb(ContractLowering other) {
                      std::make_move_iterator(other.diagnostics.end()));
   queue.insert(queue.end(), std::make_move_iterator(other.queue.begin()),
                std::make_move_iterator(other.queue.end()));
+  recorded.insert(recorded.end(), std::make_move_iterator(other.recorded.begin()),
+                  std::make_move_iterator(other.recorded.end()));
 }
 
 void ContractLowering::drain_type_queue() {
@@ -394,9 +399,88 @@ void ContractLowering::lower_named_decl(const ModulePath& module, const std::str
   }
 }
 
+bool ContractLowering::replay(const model::SymbolId& id, bool error) {
+  if (memo == nullptr) return false;
+  const LoweringMemo::Entry* entry = memo->valid_entry(id);
+  if (entry == nullptr || entry->error != error) return false;
+  if (error) {
+    errors.emplace(id, memo->error_record(*entry));
+  } else {
+    types.emplace(id, memo->type_record(*entry));
+  }
+  diagnostics.insert(diagnostics.end(), entry->diagnostics.begin(), entry->diagnostics.end());
+  for (const auto& [module, name] : entry->queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
+  recorded.emplace_back(id, *entry);
+  return true;
+}
+
+ContractLowering::Recording ContractLowering::start_recording() {
+  if (memo == nullptr) return {};
+  reads_.clear();
+  item_reads_.clear();
+  resolver.reads = &reads_;
+  recording_ = true;
+  return Recording{diagnostics.size(), queue.size(), flattened_fields.size()};
+}
+
+void ContractLowering::finish_recording(model::SymbolId id, bool error, const Recording& recording,
+                                        const ModulePath& module, const std::string& name) {
+  if (memo == nullptr) return;
+  resolver.reads = nullptr;
+  recording_ = false;
+  // A record holding a flattened field is rewritten once every declaration
+  // is lowered, so the contract does not show it as lowering left it.
+  if (flattened_fields.size() != recording.flattened) return;
+  LoweringMemo::Entry entry;
+  entry.error = error;
+  // The declaration's own item was found before recording started.
+  std::optional<uint32_t> own = memo->module_id(module);
+  if (!own) return;
+  entry.items.emplace_back(*own, name);
+  // A lookup of a module the map lacks would find one added later: such a
+  // declaration is simply lowered again each time.
+  for (const ModuleData* data : reads_) {
+    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
+    if (!read) return;
+    entry.scopes.push_back(*read);
+  }
+  for (auto& [data, item] : item_reads_) {
+    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
+    if (!read) return;
+    entry.items.emplace_back(*read, std::move(item));
+  }
+  std::sort(entry.scopes.begin(), entry.scopes.end());
+  entry.scopes.erase(std::unique(entry.scopes.begin(), entry.scopes.end()), entry.scopes.end());
+  std::sort(entry.items.begin(), entry.items.end());
+  entry.items.erase(std::unique(entry.items.begin(), entry.items.end()), entry.items.end());
+  entry.diagnostics.assign(diagnostics.begin() + static_cast<std::ptrdiff_t>(recording.diagnostics),
+                           diagnostics.end());
+  for (size_t i = recording.queue; i < queue.size(); ++i) {
+    std::optional<uint32_t> queued = memo->module_id(queue[i].module);
+    if (!queued) return;
+    entry.queued.emplace_back(*queued, queue[i].name);
+  }
+  recorded.emplace_back(std::move(id), std::move(entry));
+}
+
 void ContractLowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
   model::SymbolId id = decl_id("type", module, name);
-  if (types.count(id)) return;
+  if (types.count(id) || replay(id, false)) return;
+  const Recording recording = start_recording();
+  lower_api_body(id, module, name, found);
+  finish_recording(std::move(id), false, recording, module, name);
+}
+
+void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
+  model::SymbolId id = decl_id("error", module, name);
+  if (errors.count(id) || replay(id, true)) return;
+  const Recording recording = start_recording();
+  lower_error_body(id, module, name, found);
+  finish_recording(std::move(id), true, recording, module, name);
+}
+
+void ContractLowering::lower_api_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
+                                      const FoundItem& found) {
   const rustsyn::Item& item = *found.item;
   const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;
@@ -520,9 +604,8 @@ std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePat
   return model::TypeShape{std::move(shape)};
 }
 
-void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
-  model::SymbolId id = decl_id("error", module, name);
-  if (errors.count(id)) return;
+void ContractLowering::lower_error_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
+                                        const FoundItem& found) {
   const rustsyn::Item& item = *found.item;
   const model::DisplayPath& file = *found.file;
   const DeclSyntax& decl = *found.syntax;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/extract/item_syntax.h"
+#include "engine/extract/lowering_memo.h"
 #include "engine/extract/modules.h"
 #include "engine/extract/resolve.h"
 #include "model/diag.h"
@@ -58,7 +59,9 @@ class ContractLowering {
   /// Takes over the diagnostics found so far (those of the module map); new
   /// ones are appended in order of discovery.
   ContractLowering(Resolver resolver, std::vector<model::Diagnostic> diagnostics)
-      : resolver(std::move(resolver)), diagnostics(std::move(diagnostics)) {}
+      : resolver(std::move(resolver)), diagnostics(std::move(diagnostics)) {
+    this->resolver.reads = nullptr;  // each lowering records its own reads
+  }
 
   Resolver resolver;
   std::vector<model::Diagnostic> diagnostics;
@@ -72,6 +75,12 @@ class ContractLowering {
   /// The fields marked `#[serde(flatten)]`, which stand in `types` and
   /// `errors` as written until merge_flattened (flatten.h) replaces them.
   std::set<model::SymbolId> flattened_fields;
+  /// The previous extraction's lowering, replayed for each declaration whose
+  /// inputs are unchanged; null when there is none. Only read, so lowerings
+  /// running side by side share it.
+  const LoweringMemo* memo = nullptr;
+  /// With a memo: what lowering each declaration did, for the next round.
+  std::vector<std::pair<model::SymbolId, LoweringMemo::Entry>> recorded;
 
   const ModuleMap& modules() const { return resolver.modules(); }
 
@@ -159,6 +168,29 @@ class ContractLowering {
                                                  const DeclSyntax& decl, const syntax::SerdeAttrs& serde,
                                                  const std::string& path_string);
 
+  /// Where one declaration's lowering started in the result lists.
+  struct Recording {
+    size_t diagnostics = 0;
+    size_t queue = 0;
+    size_t flattened = 0;
+  };
+  /// Lowers declaration `id` from the memo when it can; true when it did.
+  bool replay(const model::SymbolId& id, bool error);
+  Recording start_recording();
+  /// Records what lowering `id` (item `name` of `module`) did since `recording`.
+  void finish_recording(model::SymbolId id, bool error, const Recording& recording, const ModulePath& module,
+                        const std::string& name);
+  void lower_api_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
+                      const FoundItem& found);
+  void lower_error_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
+                        const FoundItem& found);
+
+  /// While one declaration is lowered with a memo: the modules whose scopes
+  /// it read, and the items it found by name (the module null when the map
+  /// lacks it). `find_item` is const, and records all the same.
+  std::vector<const ModuleData*> reads_;
+  mutable std::vector<std::pair<const ModuleData*, std::string>> item_reads_;
+  bool recording_ = false;
   /// Current nesting of `lower_type` calls (type arguments and aliases).
   int depth_ = 0;
   /// What each type parameter in scope stands for: inside a generic

@@ -89,9 +89,15 @@ Entity Resolver::resolve_path_inner(const ModulePath& module, const std::vector<
   }
 }
 
+const ModuleData* Resolver::find_module(const ModulePath& path) const {
+  const ModuleData* data = modules_->find(path);
+  if (reads != nullptr) reads->push_back(data);
+  return data;
+}
+
 Entity Resolver::resolve_name(const ModulePath& module, std::string_view name, int depth) const {
   if (depth > kMaxResolveDepth) return Entity::not_found();
-  const ModuleData* data = modules_->find(module);
+  const ModuleData* data = find_module(module);
   if (data == nullptr) return Entity::not_found();
   std::string key(name);
   if (auto child = data->mods.find(key); child != data->mods.end()) return Entity::module_of(child->second);

@@ -75,6 +75,13 @@ class Resolver {
   const std::vector<std::string>& crates() const { return crates_; }
   const ModuleMap& modules() const { return *modules_; }
 
+  /// The module at `path` (null when the map lacks it), appended to `reads`
+  /// while that is set. Every lookup of a module by lowering goes through
+  /// here, so that what one declaration's lowering read is known.
+  const ModuleData* find_module(const ModulePath& path) const;
+  /// Set only while one declaration is lowered (see ContractLowering).
+  std::vector<const ModuleData*>* reads = nullptr;
+
  private:
   bool is_crate(std::string_view name) const;
 

@@ -13,7 +13,8 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
   const model::CachingFileProvider files(provider);
   parse_ahead(workspace, package.cargo, files, session.parsed, reparse,
               reparse == Reparse::Changed ? &session.listed : nullptr);
-  return extract::extract(workspace, package.cargo, package.ts, files, &session.parsed, run_both);
+  return extract::extract(workspace, package.cargo, package.ts, files, &session.parsed, run_both,
+                          session.lowering_memo(package.ts));
 }
 
 }  // namespace vantrel::engine

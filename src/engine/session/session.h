@@ -50,6 +50,8 @@ struct Session {
   std::map<std::string, usage::ScanCache> scans;
   /// Per npm package name, what its last generation read and gave.
   std::map<std::string, gen::GenMemo> generations;
+  /// Per npm package name, what its last extraction lowered.
+  std::map<std::string, extract::LoweringMemo> lowerings;
   std::vector<std::shared_ptr<extract::Extraction>> extractions;
   std::vector<std::unique_ptr<gen::GenResult>> packages;
   /// Contracts read rather than extracted (the base of a diff).
@@ -63,6 +65,15 @@ struct Session {
   /// What generating the package `ts` again can take over from its last
   /// generation: only a long-lived session generates a package twice.
   gen::GenMemo* generation_memo(const std::string& ts) { return long_lived ? &generations[ts] : nullptr; }
+  /// What extracting the package `ts` again can take over from its last
+  /// extraction: likewise only in a long-lived session.
+  extract::LoweringMemo* lowering_memo(const std::string& ts) { return long_lived ? &lowerings[ts] : nullptr; }
+  /// Hands `contract`, once kept, to the memos of `ts` that compare the next
+  /// round with it.
+  void adopt(const std::string& ts, const std::shared_ptr<const model::Contract>& contract) {
+    if (gen::GenMemo* memo = generation_memo(ts)) memo->adopt(contract);
+    if (extract::LoweringMemo* memo = lowering_memo(ts)) memo->adopt(contract);
+  }
 
   /// Starts a rebuild: frees what the previous round kept for its caller.
   void begin_round() {
@@ -93,15 +104,15 @@ struct Session {
     };
     std::erase_if(scans, unconfigured);
     std::erase_if(generations, unconfigured);
+    std::erase_if(lowerings, unconfigured);
   }
 
   /// Keeps `extraction` (moved in) alive with the rest; a long-lived
-  /// session's generation memo of `ts`, if any, compares the next generation
-  /// with its contract (and keeps it for that long).
+  /// session's memos of `ts`, if any, compare the next round with its
+  /// contract (and keep it for that long).
   extract::Extraction& keep(extract::Extraction&& extraction, const std::string& ts = {}) {
     auto kept = std::make_shared<extract::Extraction>(std::move(extraction));
-    if (gen::GenMemo* memo = ts.empty() ? nullptr : generation_memo(ts))
-      memo->adopt(std::shared_ptr<const model::Contract>(kept, &kept->contract));
+    if (!ts.empty()) adopt(ts, std::shared_ptr<const model::Contract>(kept, &kept->contract));
     extractions.push_back(kept);
     return *kept;
   }

@@ -1,0 +1,154 @@
+#include "engine/extract/lowering_memo.h"
+
+#include <algorithm>
+
+namespace vantrel::engine::extract {
+
+uint32_t LoweringMemo::intern(const ModulePath& path) {
+  auto [it, added] = ids_.try_emplace(path, static_cast<uint32_t>(paths_.size()));
+  if (added) paths_.push_back(path);
+  return it->second;
+}
+
+namespace {
+
+/// An item's text from its first outer attribute to its end, where lowering
+/// reads all it reads of the item, and where the text starts (spans are
+/// offsets).
+std::pair<uint32_t, std::string_view> item_source(const rustsyn::Item& item) {
+  const rustsyn::Range range = item.full_range();
+  const std::shared_ptr<const rustsyn::SourceFile>& file = item.node().file();
+  if (!file) return {range.start, {}};
+  return {range.start, file->text().substr(range.start, range.end - range.start)};
+}
+
+/// Whether two contents define, import and glob-import the same names, so
+/// that every name lookup through them gives the same answer.
+bool same_scope(const ModuleContents& a, const ModuleContents& b) {
+  if (a.named.size() != b.named.size() || a.uses != b.uses || a.globs != b.globs) return false;
+  return std::all_of(a.named.begin(), a.named.end(), [&](const auto& entry) { return b.named.count(entry.first); });
+}
+
+/// The names whose items `a` and `b` hold alike: the same text at the same
+/// place.
+std::set<std::string, std::less<>> same_items(const ModuleContents& a, const ModuleContents& b) {
+  std::set<std::string, std::less<>> same;
+  for (const auto& [name, index] : a.named) {
+    auto other = b.named.find(name);
+    if (other != b.named.end() && item_source(a.items[index]) == item_source(b.items[other->second])) {
+      same.emplace(name);
+    }
+  }
+  return same;
+}
+
+}  // namespace
+
+void LoweringMemo::begin_round(const ModuleMap& map, const std::vector<std::string>& crates, bool decimals_as_text) {
+  pending_.reset();
+  pending_seen_.reset();
+  key_ = Key{crates, decimals_as_text};
+  key_matches_ = remembered_.contract != nullptr && remembered_.key == key_;
+  by_data_.clear();
+  by_data_.reserve(map.size());
+  current_.clear();
+  for (const auto& [path, data] : map.modules()) {
+    const uint32_t id = intern(path);
+    by_data_.emplace(&data, id);
+    if (current_.size() <= id) current_.resize(size_t{id} + 1);
+    current_[id] = Fingerprint{data.contents, data.file, data.mods};
+  }
+  current_.resize(paths_.size());
+  same_scope_.assign(paths_.size(), false);
+  same_items_.assign(paths_.size(), std::set<std::string, std::less<>>{});
+  if (!key_matches_) return;
+  const std::vector<Fingerprint>& before = remembered_.modules;
+  for (size_t id = 0; id < current_.size(); ++id) {
+    const Fingerprint& now = current_[id];
+    const Fingerprint* was = id < before.size() && before[id].contents ? &before[id] : nullptr;
+    if (!was || !now.contents) {
+      // A module that neither round holds reads alike: a lookup that
+      // missed it misses it again. One that only one round holds does not.
+      same_scope_[id] = !was && !now.contents;
+      continue;
+    }
+    const bool placed_alike = was->file == now.file && was->mods == now.mods;
+    if (was->contents == now.contents) {
+      same_scope_[id] = placed_alike;
+      if (placed_alike) same_items_[id].reset();
+      continue;
+    }
+    same_scope_[id] = placed_alike && same_scope(*was->contents, *now.contents);
+    if (placed_alike) same_items_[id] = same_items(*was->contents, *now.contents);
+  }
+}
+
+const LoweringMemo::Entry* LoweringMemo::valid_entry(const model::SymbolId& id) const {
+  if (!usable()) return nullptr;
+  auto found = remembered_.entries.find(id.str());
+  if (found == remembered_.entries.end()) return nullptr;
+  const Entry& entry = found->second;
+  for (uint32_t module : entry.scopes) {
+    if (module >= same_scope_.size() || !same_scope_[module]) return nullptr;
+  }
+  for (const auto& [module, name] : entry.items) {
+    if (module >= same_items_.size()) return nullptr;
+    const auto& same = same_items_[module];
+    if (same && same->find(name) == same->end()) return nullptr;
+  }
+  for (const auto& [module, name] : entry.queued) {
+    if (module >= current_.size() || current_[module].contents == nullptr) return nullptr;
+  }
+  replayed_.fetch_add(1, std::memory_order_relaxed);
+  return &entry;
+}
+
+std::optional<uint32_t> LoweringMemo::module_id(const ModuleData* data) const {
+  auto found = by_data_.find(data);
+  if (found == by_data_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<uint32_t> LoweringMemo::module_id(const ModulePath& path) const {
+  auto found = ids_.find(path);
+  if (found == ids_.end() || found->second >= current_.size() || current_[found->second].contents == nullptr) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void LoweringMemo::end_round(const model::Contract& contract, std::vector<std::pair<model::SymbolId, Entry>> recorded) {
+  std::unordered_map<std::string_view, Entry*> by_id;
+  by_id.reserve(recorded.size());
+  for (auto& [id, entry] : recorded) by_id.emplace(id.str(), &entry);
+  Round round;
+  round.key = key_;
+  round.modules = std::move(current_);
+  current_.clear();
+  round.entries.reserve(recorded.size());
+  auto keep = [&](const model::SymbolId& id, bool error, size_t index) {
+    auto found = by_id.find(id.str());
+    if (found == by_id.end() || found->second->error != error) return;
+    Entry& entry = *found->second;
+    entry.index = static_cast<uint32_t>(index);
+    round.entries.emplace(id.str(), std::move(entry));
+    by_id.erase(found);  // a second record of the same id is lowered again
+  };
+  for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i].id, false, i);
+  for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i].id, true, i);
+  pending_ = std::move(round);
+  pending_seen_ = Seen{contract.types.data(), contract.types.size(), contract.errors.data(), contract.errors.size()};
+}
+
+void LoweringMemo::adopt(std::shared_ptr<const model::Contract> contract) {
+  if (!contract || !pending_ || !pending_seen_) return;
+  const Seen seen{contract->types.data(), contract->types.size(), contract->errors.data(), contract->errors.size()};
+  if (seen == *pending_seen_) {
+    remembered_ = std::move(*pending_);
+    remembered_.contract = std::move(contract);
+  }
+  pending_.reset();
+  pending_seen_.reset();
+}
+
+}  // namespace vantrel::engine::extract

@@ -1,0 +1,154 @@
+// What a long-lived session's last extraction of a package lowered, kept so
+// that the next extraction lowers again only the declarations an edit can
+// have changed. A declaration's lowering reads nothing but the scopes of the
+// modules its name lookups pass through (which names they define, import and
+// glob-import, their child modules and their file), the items it finds by
+// name (its own among them), the crate names in reach and the workspace's
+// decimal form. When none of those changed, lowering it again would give
+// the same record, diagnostics and queued declarations, and the memo gives
+// those instead. An edit inside one item of a module thus re-lowers the
+// declarations that read that item, not all those whose lookups pass
+// through its module.
+//
+// The records themselves are not copied into the memo: they are read from
+// the contract of the extraction that lowered them, which the memo shares
+// once the caller adopts that contract (as generation's memo does). Only
+// records that the later passes leave as lowering made them are remembered:
+// none that holds a flattened field, none when decimals become numbers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/extract/modules.h"
+#include "model/diag.h"
+#include "model/ir.h"
+
+namespace vantrel::engine::extract {
+
+class LoweringMemo {
+ public:
+  /// What lowering one declaration did besides writing its record.
+  struct Entry {
+    bool error = false;  ///< an ErrorDecl, else a TypeDecl
+    /// Its position in the contract's `errors` or `types`, once known.
+    uint32_t index = 0;
+    /// The modules whose scopes its lookups read, by module id, ascending.
+    std::vector<uint32_t> scopes;
+    /// The items it found by name: module id and name.
+    std::vector<std::pair<uint32_t, std::string>> items;
+    std::vector<model::Diagnostic> diagnostics;
+    /// The declarations it queued, in order: module id and name.
+    std::vector<std::pair<uint32_t, std::string>> queued;
+  };
+
+  /// Starts an extraction over `map`: numbers its modules and works out
+  /// which of their scopes and items are as the remembered extraction saw
+  /// them. Nothing is replayed this round when `crates` or the decimal
+  /// form changed.
+  void begin_round(const ModuleMap& map, const std::vector<std::string>& crates, bool decimals_as_text);
+
+  /// The remembered entry of declaration `id` when every scope and item it
+  /// read is unchanged (its record is then `type_record` or `error_record`);
+  /// null otherwise. Safe to call from two
+  /// threads at once between `begin_round` and `end_round`.
+  const Entry* valid_entry(const model::SymbolId& id) const;
+  const model::TypeDecl& type_record(const Entry& entry) const { return remembered_.contract->types[entry.index]; }
+  const model::ErrorDecl& error_record(const Entry& entry) const {
+    return remembered_.contract->errors[entry.index];
+  }
+
+  /// The id of a module of this round's map; nothing for one it does not hold.
+  std::optional<uint32_t> module_id(const ModuleData* data) const;
+  std::optional<uint32_t> module_id(const ModulePath& path) const;
+  const ModulePath& module_path(uint32_t id) const { return paths_[id]; }
+
+  /// Ends the extraction that gave `contract`, whose records are those of
+  /// `recorded` (by declaration id) where lowering left them as they are
+  /// now: they become remembered once `adopt` receives that contract.
+  void end_round(const model::Contract& contract, std::vector<std::pair<model::SymbolId, Entry>> recorded);
+
+  /// Remembers the last extraction's entries when `contract` is the
+  /// contract it gave, moved since but unchanged (its records where it left
+  /// them); any other contract leaves the memo as it was.
+  void adopt(std::shared_ptr<const model::Contract> contract);
+
+  /// How many declarations were taken from the memo so far.
+  size_t replayed() const { return replayed_.load(std::memory_order_relaxed); }
+
+  /// Whether this round can replay anything at all.
+  bool usable() const { return remembered_.contract != nullptr && key_matches_; }
+
+ private:
+  /// How a module looked in one round. The contents are held, so that a
+  /// module whose contents were replaced never compares equal to one that
+  /// came to lie at the same address.
+  struct Fingerprint {
+    std::shared_ptr<const ModuleContents> contents;
+    model::DisplayPath file;
+    std::map<std::string, ModulePath> mods;
+
+    bool operator==(const Fingerprint& other) const {
+      return contents == other.contents && file == other.file && mods == other.mods;
+    }
+  };
+  /// What lowering reads besides modules.
+  struct Key {
+    std::vector<std::string> crates;
+    bool decimals_as_text = true;
+    bool operator==(const Key&) const = default;
+  };
+  /// One extraction's remembered entries, by the id text of its records.
+  struct Round {
+    std::shared_ptr<const model::Contract> contract;
+    Key key;
+    std::vector<Fingerprint> modules;  ///< by module id; empty contents: absent
+    std::unordered_map<std::string_view, Entry> entries;  ///< keys view the contract's records
+  };
+  /// Where an extraction left its contract's records.
+  struct Seen {
+    const model::TypeDecl* types = nullptr;
+    size_t type_count = 0;
+    const model::ErrorDecl* errors = nullptr;
+    size_t error_count = 0;
+    bool operator==(const Seen&) const = default;
+  };
+
+  uint32_t intern(const ModulePath& path);
+
+  /// Module ids are kept for the memo's life, so that entries of one round
+  /// name the modules of another.
+  std::map<ModulePath, uint32_t> ids_;
+  std::vector<ModulePath> paths_;
+
+  /// The adopted round; no contract before the first.
+  Round remembered_;
+
+  /// This round's modules.
+  Key key_;
+  bool key_matches_ = false;
+  std::unordered_map<const ModuleData*, uint32_t> by_data_;
+  std::vector<Fingerprint> current_;
+  /// By module id: whether its scope reads as it did.
+  std::vector<bool> same_scope_;
+  /// By module id: nothing when its contents are the very same; else the
+  /// names whose items are as they were (none for an absent module).
+  std::vector<std::optional<std::set<std::string, std::less<>>>> same_items_;
+
+  mutable std::atomic<size_t> replayed_{0};
+
+  /// The last extraction's entries, until adopted.
+  std::optional<Round> pending_;
+  std::optional<Seen> pending_seen_;
+};
+
+}  // namespace vantrel::engine::extract
