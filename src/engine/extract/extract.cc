@@ -54,10 +54,6 @@ std::vector<QueuedDecl> seed_declarations(const ModuleMap& map) {
   return seeds;
 }
 
-void collect_fields(const std::vector<model::Field>& fields, std::vector<SymbolId>& out) {
-  for (const model::Field& field : fields) collect_expr(field.ty, out);
-}
-
 /// A stable sort that moves each record once: contract records are large, and
 /// sorting them in place moved every one through each merge pass.
 template <class T, class Less>
@@ -72,14 +68,14 @@ void stable_sort_records(std::vector<T>& records, Less less) {
 }
 
 template <class Decl>
-std::vector<Decl> kept_sorted(std::map<SymbolId, Decl>& all, const std::set<SymbolId>& seen) {
+std::vector<Decl> kept_sorted(std::map<SymbolId, Decl>& all, const std::unordered_set<std::string_view>& seen) {
   // The order is settled on pointers and each record moved once, into a
   // vector of its final size: growing the vector, then sorting it into a
   // second one, held two or three times the records at once, the command's
   // peak on large workspaces.
   std::vector<Decl*> order;
   for (auto& [id, decl] : all) {
-    if (seen.count(id) != 0) order.push_back(&decl);
+    if (seen.count(id.str()) != 0) order.push_back(&decl);
   }
   // The map iterates by id, so a stable sort by name leaves ties in id order.
   std::stable_sort(order.begin(), order.end(), [](const Decl* a, const Decl* b) { return a->ts_name < b->ts_name; });
@@ -139,18 +135,65 @@ void check_collisions(const model::Contract& contract, std::vector<Diagnostic>& 
 
 }  // namespace
 
-void collect_endpoint(const model::Endpoint& endpoint, std::vector<SymbolId>& out) {
-  for (const model::Param& param : endpoint.request.path_params) collect_expr(param.ty, out);
-  for (const model::Param& param : endpoint.request.query_params) collect_expr(param.ty, out);
+namespace {
+
+/// Calls `visit` with each declaration id a type expression names, in order.
+template <class Visit>
+void for_each_named_id(const model::TypeExpr& expr, Visit&& visit) {
+  // Iterative: expressions are trees whose depth follows the input. Most are
+  // chains (`Option<Vec<T>>`), walked without a stack: one is kept only
+  // below an expression with several children, since the walk runs for every
+  // field of the contract.
+  std::vector<const model::TypeExpr*> work;
+  const model::TypeExpr* current = &expr;
+  while (true) {
+    if (const auto* named = std::get_if<model::TypeExpr::Named>(&current->value)) visit(named->id);
+    size_t children = 0;
+    const model::TypeExpr* first = nullptr;
+    model::for_each_child(*current, [&](const model::TypeExpr& child) {
+      if (children++ == 0) first = &child;
+    });
+    if (children == 1) {
+      current = first;
+      continue;
+    }
+    if (children > 1) {
+      const size_t base = work.size();
+      model::for_each_child(*current, [&](const model::TypeExpr& child) { work.push_back(&child); });
+      // Children were pushed in order; reversing keeps the walk in that order.
+      std::reverse(work.begin() + static_cast<std::ptrdiff_t>(base), work.end());
+    }
+    if (work.empty()) return;
+    current = work.back();
+    work.pop_back();
+  }
+}
+
+/// Calls `visit` with each id an endpoint names directly, in the order
+/// `collect_endpoint` gives.
+template <class Visit>
+void for_each_endpoint_id(const model::Endpoint& endpoint, Visit&& visit) {
+  for (const model::Param& param : endpoint.request.path_params) for_each_named_id(param.ty, visit);
+  for (const model::Param& param : endpoint.request.query_params) for_each_named_id(param.ty, visit);
   if (endpoint.request.body) {
     if (const auto* json = std::get_if<model::RequestBody::Json>(&endpoint.request.body->value)) {
-      collect_expr(json->ty, out);
+      for_each_named_id(json->ty, visit);
     }
   }
   const model::SuccessBody::Value& success = endpoint.success.body.value;
-  if (const auto* json = std::get_if<model::SuccessBody::Json>(&success)) collect_expr(json->ty, out);
-  if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&success)) collect_expr(stream->item, out);
-  for (const model::ErrorRef& error : endpoint.errors) out.push_back(error.id);
+  if (const auto* json = std::get_if<model::SuccessBody::Json>(&success)) for_each_named_id(json->ty, visit);
+  if (const auto* stream = std::get_if<model::SuccessBody::Stream>(&success)) for_each_named_id(stream->item, visit);
+  for (const model::ErrorRef& error : endpoint.errors) visit(error.id);
+}
+
+}  // namespace
+
+void collect_endpoint(const model::Endpoint& endpoint, std::vector<SymbolId>& out) {
+  for_each_endpoint_id(endpoint, [&](const SymbolId& id) { out.push_back(id); });
+}
+
+void collect_endpoint(const model::Endpoint& endpoint, std::vector<const SymbolId*>& out) {
+  for_each_endpoint_id(endpoint, [&](const SymbolId& id) { out.push_back(&id); });
 }
 
 bool Extraction::has_errors() const {
@@ -159,33 +202,31 @@ bool Extraction::has_errors() const {
 }
 
 void collect_expr(const model::TypeExpr& expr, std::vector<SymbolId>& out) {
-  // Iterative: expressions are trees whose depth follows the input.
-  std::vector<const model::TypeExpr*> work{&expr};
-  while (!work.empty()) {
-    const model::TypeExpr* current = work.back();
-    work.pop_back();
-    if (const auto* named = std::get_if<model::TypeExpr::Named>(&current->value)) out.push_back(named->id);
-    size_t first_child = work.size();
-    model::for_each_child(*current, [&](const model::TypeExpr& child) { work.push_back(&child); });
-    // Children were pushed in order; reversing keeps the walk in that order.
-    std::reverse(work.begin() + static_cast<std::ptrdiff_t>(first_child), work.end());
-  }
+  for_each_named_id(expr, [&](const SymbolId& id) { out.push_back(id); });
 }
 
-std::set<SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
-                                 const std::map<SymbolId, model::TypeDecl>& types,
-                                 const std::map<SymbolId, model::ErrorDecl>& errors) {
-  std::vector<SymbolId> work;
+std::unordered_set<std::string_view> reachable_ids(const std::vector<model::Endpoint>& endpoints,
+                                                   const std::map<SymbolId, model::TypeDecl>& types,
+                                                   const std::map<SymbolId, model::ErrorDecl>& errors) {
+  std::vector<const SymbolId*> work;
   for (const model::Endpoint& endpoint : endpoints) collect_endpoint(endpoint, work);
-  std::set<SymbolId> seen;
+  auto push = [&](const SymbolId& id) { work.push_back(&id); };
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(types.size() + errors.size());
   while (!work.empty()) {
-    SymbolId id = std::move(work.back());
+    const SymbolId& id = *work.back();
     work.pop_back();
-    if (!seen.insert(id).second) continue;
+    // Most references name a declaration already reached: a hash probe
+    // settles those before any ordered lookup.
+    if (seen.count(id.str()) != 0) continue;
     if (auto type = types.find(id); type != types.end()) {
-      model::for_each_shape_type(type->second.shape, [&](const model::TypeExpr& ty) { collect_expr(ty, work); });
+      seen.insert(type->first.str());
+      model::for_each_shape_type(type->second.shape, [&](const model::TypeExpr& ty) { for_each_named_id(ty, push); });
     } else if (auto error = errors.find(id); error != errors.end()) {
-      for (const model::ErrorVariant& variant : error->second.variants) collect_fields(variant.fields, work);
+      seen.insert(error->first.str());
+      for (const model::ErrorVariant& variant : error->second.variants) {
+        for (const model::Field& field : variant.fields) for_each_named_id(field.ty, push);
+      }
     }
   }
   return seen;
@@ -249,7 +290,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
     return std::tie(a.ts_module, a.ts_name) < std::tie(b.ts_module, b.ts_name);
   });
   check_route_conflicts(endpoints, lowering.diagnostics);
-  std::set<SymbolId> seen = reachable_ids(endpoints, lowering.types, lowering.errors);
+  const std::unordered_set<std::string_view> seen = reachable_ids(endpoints, lowering.types, lowering.errors);
 
   Extraction extraction;
   model::Contract& contract = extraction.contract;

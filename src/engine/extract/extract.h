@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -48,12 +49,14 @@ base::Result<Extraction, model::Diagnostic> extract(const Workspace& workspace, 
                                                     const base::RunBoth& run_both = base::run_in_turn,
                                                     LoweringMemo* memo = nullptr);
 
-/// The declaration ids the endpoints reach, directly or through other
-/// declarations' fields (the contract keeps exactly these). Ids with no
-/// declaration in `types` or `errors` are included but lead nowhere.
-std::set<model::SymbolId> reachable_ids(const std::vector<model::Endpoint>& endpoints,
-                                        const std::map<model::SymbolId, model::TypeDecl>& types,
-                                        const std::map<model::SymbolId, model::ErrorDecl>& errors);
+/// The ids of the declarations in `types` and `errors` that the endpoints
+/// reach, directly or through other declarations' fields (the contract keeps
+/// exactly these), as views of the maps' keys. Hashed: every reference of
+/// the contract goes through the set, and ordered ids compared long shared
+/// prefixes at each step.
+std::unordered_set<std::string_view> reachable_ids(const std::vector<model::Endpoint>& endpoints,
+                                                   const std::map<model::SymbolId, model::TypeDecl>& types,
+                                                   const std::map<model::SymbolId, model::ErrorDecl>& errors);
 
 /// Appends the declaration ids a type expression names (through options,
 /// lists and maps) to `out`.
@@ -62,5 +65,7 @@ void collect_expr(const model::TypeExpr& expr, std::vector<model::SymbolId>& out
 /// Appends the ids an endpoint names directly to `out`: its parameters, JSON
 /// body and success body (through `collect_expr`), then its error references.
 void collect_endpoint(const model::Endpoint& endpoint, std::vector<model::SymbolId>& out);
+/// The same, as pointers into `endpoint`, copying no id.
+void collect_endpoint(const model::Endpoint& endpoint, std::vector<const model::SymbolId*>& out);
 
 }  // namespace vantrel::engine::extract

@@ -100,9 +100,11 @@ void check_declaration_names(const model::Contract& contract, std::vector<Diagno
 /// decoders.
 void check_exported_names(const model::Contract& contract, std::vector<Diagnostic>& diagnostics) {
   // Two declarations of one name are the collision checks' to report; their
-  // names count once here.
-  std::set<std::string> types, errors;
-  std::map<std::string, int> uses;
+  // names count once here. Hashed: only membership and counts are asked, for
+  // every declaration of the contract.
+  std::unordered_set<std::string_view> types, errors;
+  std::unordered_map<std::string, int> uses;
+  uses.reserve(contract.types.size() + 3 * contract.errors.size());
   for (const model::TypeDecl& type : contract.types) {
     if (!types.insert(type.ts_name).second) continue;
     ++uses[type.ts_name];
@@ -116,7 +118,7 @@ void check_exported_names(const model::Contract& contract, std::vector<Diagnosti
     ++uses["decode" + error.ts_name];
     for (const model::ErrorVariant& variant : error.variants) ++uses[variant.tag];
   }
-  std::set<std::string> reported;
+  std::unordered_set<std::string> reported;
   for (const model::TypeDecl& type : contract.types) {
     const auto* e = std::get_if<model::TypeShape::Enum>(&type.shape.value);
     if (e == nullptr) continue;
@@ -162,14 +164,14 @@ void check_module_names(const model::Contract& contract, std::vector<Diagnostic>
   for (const model::TypeDecl& type : contract.types) names.emplace(type.id.str(), type.ts_name);
   std::map<std::string, std::vector<const model::Endpoint*>> modules;
   for (const model::Endpoint& endpoint : contract.endpoints) modules[endpoint.ts_module].push_back(&endpoint);
-  std::vector<model::SymbolId> ids;
+  std::vector<const model::SymbolId*> ids;
   for (const auto& [module, endpoints] : modules) {
     std::unordered_set<std::string> imported = {"ApiConfig"};
     for (const model::Endpoint* endpoint : endpoints) {
       ids.clear();
       collect_endpoint(*endpoint, ids);
-      for (const model::SymbolId& id : ids) {
-        if (auto found = names.find(id.str()); found != names.end()) imported.emplace(found->second);
+      for (const model::SymbolId* id : ids) {
+        if (auto found = names.find(id->str()); found != names.end()) imported.emplace(found->second);
       }
       for (const model::ErrorRef& error : endpoint->errors) {
         imported.insert(error.name);
