@@ -44,6 +44,14 @@ std::vector<uint32_t> SpanIndex::containing(std::string_view file, uint32_t offs
   return items;
 }
 
+namespace {
+
+/// `id` as the table keeps it: a view with no data marks an empty entry, so
+/// an empty id is kept as a view of a literal.
+std::string_view table_key(std::string_view id) { return id.data() == nullptr ? std::string_view("", 0) : id; }
+
+}  // namespace
+
 size_t IdIndex::probe(std::string_view id, uint32_t hash) const {
   const size_t mask = table_.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -61,7 +69,7 @@ void IdIndex::grow() {
 }
 
 void IdIndex::add(std::string_view id, uint32_t item) {
-  if (id.data() == nullptr) id = std::string_view("", 0);  // an empty id still marks its entry taken
+  id = table_key(id);
   if ((size_t{slot_count_} + 1) * 4 > table_.size() * 3) grow();
   const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(id));
   Entry& entry = table_[probe(id, hash)];
@@ -83,7 +91,7 @@ void IdIndex::finish() {
 
 std::span<const uint32_t> IdIndex::find(std::string_view id) const {
   if (table_.empty()) return {};
-  if (id.data() == nullptr) id = std::string_view("", 0);
+  id = table_key(id);
   const Entry& entry = table_[probe(id, static_cast<uint32_t>(std::hash<std::string_view>{}(id)))];
   if (entry.id.data() == nullptr || size_t{entry.slot} + 1 >= starts_.size()) return {};
   return std::span<const uint32_t>(items_).subspan(starts_[entry.slot], starts_[entry.slot + 1] - starts_[entry.slot]);

@@ -81,8 +81,8 @@ class IdIndex {
   std::vector<Entry> table_;                          ///< a power of two in size, under three quarters full
   uint32_t slot_count_ = 0;                           ///< ids recorded
   std::vector<std::pair<uint32_t, uint32_t>> added_;  ///< (slot, item) until `finish`
-  std::vector<uint32_t> starts_;                          ///< a slot's first position in `items_`, then the end
-  std::vector<uint32_t> items_;                           ///< by slot, in the order added
+  std::vector<uint32_t> starts_;                      ///< a slot's first position in `items_`, then the end
+  std::vector<uint32_t> items_;                       ///< by slot, in the order added
 };
 
 struct PackageIndex {

@@ -524,6 +524,25 @@ struct Contract {
   bool operator==(const Contract&) const = default;
 };
 
+/// Where a contract's records lie. Moving a contract moves its vectors'
+/// buffers, so its records stay where they are: a memo that read a
+/// contract's records knows by this that a contract handed to it later is
+/// that same one, moved but unchanged, and keeps no copy of its own.
+struct RecordPlacement {
+  const TypeDecl* types = nullptr;
+  size_t type_count = 0;
+  const ErrorDecl* errors = nullptr;
+  size_t error_count = 0;
+  const Endpoint* endpoints = nullptr;
+  size_t endpoint_count = 0;
+
+  static RecordPlacement of(const Contract& contract) {
+    return RecordPlacement{contract.types.data(),  contract.types.size(),     contract.errors.data(),
+                           contract.errors.size(), contract.endpoints.data(), contract.endpoints.size()};
+  }
+  bool operator==(const RecordPlacement&) const = default;
+};
+
 /// Calls `f` on each type expression directly inside `ty`: the element of an
 /// option or list, a map's key then value, a tuple's elements or a named
 /// type's arguments in order.

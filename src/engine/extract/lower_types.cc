@@ -134,7 +134,7 @@ std::optional<FoundItem> ContractLowering::find_item(const ModulePath& module, s
   // Not a lookup through the module's scope: what lowering reads here is
   // the one item, recorded as such.
   const ModuleData* data = modules().find(module);
-  if (recording_) item_reads_.emplace_back(data, name);
+  if (resolver.reads != nullptr) item_reads_.emplace_back(data, name);
   if (!data) return std::nullopt;
   auto it = data->contents->named.find(name);
   if (it == data->contents->named.end()) return std::nullopt;
@@ -401,16 +401,17 @@ void ContractLowering::lower_named_decl(const ModulePath& module, const std::str
 
 bool ContractLowering::replay(const model::SymbolId& id, bool error) {
   if (memo == nullptr) return false;
-  const LoweringMemo::Entry* entry = memo->valid_entry(id);
-  if (entry == nullptr || entry->error != error) return false;
+  const LoweringMemo::Kept* kept = memo->valid_entry(id);
+  if (kept == nullptr || kept->entry->error != error) return false;
   if (error) {
-    errors.emplace(id, memo->error_record(*entry));
+    errors.emplace(id, memo->error_record(*kept));
   } else {
-    types.emplace(id, memo->type_record(*entry));
+    types.emplace(id, memo->type_record(*kept));
   }
-  diagnostics.insert(diagnostics.end(), entry->diagnostics.begin(), entry->diagnostics.end());
-  for (const auto& [module, name] : entry->queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
-  recorded.emplace_back(id, *entry);
+  const LoweringMemo::Entry& entry = *kept->entry;
+  diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
+  for (const auto& [module, name] : entry.queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
+  recorded.emplace_back(id, kept->entry);
   return true;
 }
 
@@ -419,7 +420,6 @@ ContractLowering::Recording ContractLowering::start_recording() {
   reads_.clear();
   item_reads_.clear();
   resolver.reads = &reads_;
-  recording_ = true;
   return Recording{diagnostics.size(), queue.size(), flattened_fields.size()};
 }
 
@@ -427,7 +427,6 @@ void ContractLowering::finish_recording(model::SymbolId id, bool error, const Re
                                         const ModulePath& module, const std::string& name) {
   if (memo == nullptr) return;
   resolver.reads = nullptr;
-  recording_ = false;
   // A record holding a flattened field is rewritten once every declaration
   // is lowered, so the contract does not show it as lowering left it.
   if (flattened_fields.size() != recording.flattened) return;
@@ -460,23 +459,26 @@ void ContractLowering::finish_recording(model::SymbolId id, bool error, const Re
     if (!queued) return;
     entry.queued.emplace_back(*queued, queue[i].name);
   }
-  recorded.emplace_back(std::move(id), std::move(entry));
+  recorded.emplace_back(std::move(id), std::make_shared<const LoweringMemo::Entry>(std::move(entry)));
+}
+
+template <class Body>
+void ContractLowering::lower_once(model::SymbolId id, bool error, const ModulePath& module, const std::string& name,
+                                  Body body) {
+  if ((error ? errors.count(id) : types.count(id)) != 0 || replay(id, error)) return;
+  const Recording recording = start_recording();
+  body(id);
+  finish_recording(std::move(id), error, recording, module, name);
 }
 
 void ContractLowering::lower_api_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
-  model::SymbolId id = decl_id("type", module, name);
-  if (types.count(id) || replay(id, false)) return;
-  const Recording recording = start_recording();
-  lower_api_body(id, module, name, found);
-  finish_recording(std::move(id), false, recording, module, name);
+  lower_once(decl_id("type", module, name), false, module, name,
+             [&](const model::SymbolId& id) { lower_api_body(id, module, name, found); });
 }
 
 void ContractLowering::lower_error_decl(const ModulePath& module, const std::string& name, const FoundItem& found) {
-  model::SymbolId id = decl_id("error", module, name);
-  if (errors.count(id) || replay(id, true)) return;
-  const Recording recording = start_recording();
-  lower_error_body(id, module, name, found);
-  finish_recording(std::move(id), true, recording, module, name);
+  lower_once(decl_id("error", module, name), true, module, name,
+             [&](const model::SymbolId& id) { lower_error_body(id, module, name, found); });
 }
 
 void ContractLowering::lower_api_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,

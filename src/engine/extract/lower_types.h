@@ -80,7 +80,7 @@ class ContractLowering {
   /// running side by side share it.
   const LoweringMemo* memo = nullptr;
   /// With a memo: what lowering each declaration did, for the next round.
-  std::vector<std::pair<model::SymbolId, LoweringMemo::Entry>> recorded;
+  std::vector<std::pair<model::SymbolId, LoweringMemo::SharedEntry>> recorded;
 
   const ModuleMap& modules() const { return resolver.modules(); }
 
@@ -174,6 +174,11 @@ class ContractLowering {
     size_t queue = 0;
     size_t flattened = 0;
   };
+  /// Lowers declaration `id` (an ErrorDecl when `error`, item `name` of
+  /// `module`) once: nothing when it is present, its memo entry when that is
+  /// valid, else `body(id)`, recorded for the memo.
+  template <class Body>
+  void lower_once(model::SymbolId id, bool error, const ModulePath& module, const std::string& name, Body body);
   /// Lowers declaration `id` from the memo when it can; true when it did.
   bool replay(const model::SymbolId& id, bool error);
   Recording start_recording();
@@ -185,12 +190,12 @@ class ContractLowering {
   void lower_error_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
                         const FoundItem& found);
 
-  /// While one declaration is lowered with a memo: the modules whose scopes
-  /// it read, and the items it found by name (the module null when the map
-  /// lacks it). `find_item` is const, and records all the same.
+  /// While one declaration is lowered with a memo (`resolver.reads` then
+  /// points at `reads_`): the modules whose scopes it read, and the items it
+  /// found by name (the module null when the map lacks it). `find_item` is
+  /// const, and records all the same.
   std::vector<const ModuleData*> reads_;
   mutable std::vector<std::pair<const ModuleData*, std::string>> item_reads_;
-  bool recording_ = false;
   /// Current nesting of `lower_type` calls (type arguments and aliases).
   int depth_ = 0;
   /// What each type parameter in scope stands for: inside a generic

@@ -46,7 +46,6 @@ std::set<std::string, std::less<>> same_items(const ModuleContents& a, const Mod
 
 void LoweringMemo::begin_round(const ModuleMap& map, const std::vector<std::string>& crates, bool decimals_as_text) {
   pending_.reset();
-  pending_seen_.reset();
   key_ = Key{crates, decimals_as_text};
   key_matches_ = remembered_.contract != nullptr && remembered_.key == key_;
   by_data_.clear();
@@ -83,11 +82,13 @@ void LoweringMemo::begin_round(const ModuleMap& map, const std::vector<std::stri
   }
 }
 
-const LoweringMemo::Entry* LoweringMemo::valid_entry(const model::SymbolId& id) const {
+const LoweringMemo::Kept* LoweringMemo::valid_entry(const model::SymbolId& id) const {
   if (!usable()) return nullptr;
   auto found = remembered_.entries.find(id.str());
   if (found == remembered_.entries.end()) return nullptr;
-  const Entry& entry = found->second;
+  // A queued declaration's module needs no check of its own: lowering found
+  // the declaration there, and that item read is among `items`.
+  const Entry& entry = *found->second.entry;
   for (uint32_t module : entry.scopes) {
     if (module >= same_scope_.size() || !same_scope_[module]) return nullptr;
   }
@@ -96,11 +97,8 @@ const LoweringMemo::Entry* LoweringMemo::valid_entry(const model::SymbolId& id) 
     const auto& same = same_items_[module];
     if (same && same->find(name) == same->end()) return nullptr;
   }
-  for (const auto& [module, name] : entry.queued) {
-    if (module >= current_.size() || current_[module].contents == nullptr) return nullptr;
-  }
   replayed_.fetch_add(1, std::memory_order_relaxed);
-  return &entry;
+  return &found->second;
 }
 
 std::optional<uint32_t> LoweringMemo::module_id(const ModuleData* data) const {
@@ -117,38 +115,34 @@ std::optional<uint32_t> LoweringMemo::module_id(const ModulePath& path) const {
   return found->second;
 }
 
-void LoweringMemo::end_round(const model::Contract& contract, std::vector<std::pair<model::SymbolId, Entry>> recorded) {
-  std::unordered_map<std::string_view, Entry*> by_id;
+void LoweringMemo::end_round(const model::Contract& contract,
+                             const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded) {
+  std::unordered_map<std::string_view, const SharedEntry*> by_id;
   by_id.reserve(recorded.size());
-  for (auto& [id, entry] : recorded) by_id.emplace(id.str(), &entry);
+  for (const auto& [id, entry] : recorded) by_id.emplace(id.str(), &entry);
   Round round;
+  round.placement = model::RecordPlacement::of(contract);
   round.key = key_;
   round.modules = std::move(current_);
   current_.clear();
   round.entries.reserve(recorded.size());
   auto keep = [&](const model::SymbolId& id, bool error, size_t index) {
     auto found = by_id.find(id.str());
-    if (found == by_id.end() || found->second->error != error) return;
-    Entry& entry = *found->second;
-    entry.index = static_cast<uint32_t>(index);
-    round.entries.emplace(id.str(), std::move(entry));
+    if (found == by_id.end() || (*found->second)->error != error) return;
+    round.entries.emplace(id.str(), Kept{*found->second, static_cast<uint32_t>(index)});
     by_id.erase(found);  // a second record of the same id is lowered again
   };
   for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i].id, false, i);
   for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i].id, true, i);
   pending_ = std::move(round);
-  pending_seen_ = Seen{contract.types.data(), contract.types.size(), contract.errors.data(), contract.errors.size()};
 }
 
 void LoweringMemo::adopt(std::shared_ptr<const model::Contract> contract) {
-  if (!contract || !pending_ || !pending_seen_) return;
-  const Seen seen{contract->types.data(), contract->types.size(), contract->errors.data(), contract->errors.size()};
-  if (seen == *pending_seen_) {
+  if (contract && pending_ && model::RecordPlacement::of(*contract) == pending_->placement) {
     remembered_ = std::move(*pending_);
     remembered_.contract = std::move(contract);
   }
   pending_.reset();
-  pending_seen_.reset();
 }
 
 }  // namespace vantrel::engine::extract

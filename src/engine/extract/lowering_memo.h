@@ -37,11 +37,10 @@ namespace vantrel::engine::extract {
 
 class LoweringMemo {
  public:
-  /// What lowering one declaration did besides writing its record.
+  /// What lowering one declaration did besides writing its record. Shared,
+  /// not copied, from round to round while the declaration is replayed.
   struct Entry {
     bool error = false;  ///< an ErrorDecl, else a TypeDecl
-    /// Its position in the contract's `errors` or `types`, once known.
-    uint32_t index = 0;
     /// The modules whose scopes its lookups read, by module id, ascending.
     std::vector<uint32_t> scopes;
     /// The items it found by name: module id and name.
@@ -50,6 +49,13 @@ class LoweringMemo {
     /// The declarations it queued, in order: module id and name.
     std::vector<std::pair<uint32_t, std::string>> queued;
   };
+  using SharedEntry = std::shared_ptr<const Entry>;
+  /// A remembered declaration: its entry, and its record's position in the
+  /// remembered contract's `errors` or `types`.
+  struct Kept {
+    SharedEntry entry;
+    uint32_t index = 0;
+  };
 
   /// Starts an extraction over `map`: numbers its modules and works out
   /// which of their scopes and items are as the remembered extraction saw
@@ -57,15 +63,13 @@ class LoweringMemo {
   /// form changed.
   void begin_round(const ModuleMap& map, const std::vector<std::string>& crates, bool decimals_as_text);
 
-  /// The remembered entry of declaration `id` when every scope and item it
-  /// read is unchanged (its record is then `type_record` or `error_record`);
-  /// null otherwise. Safe to call from two
-  /// threads at once between `begin_round` and `end_round`.
-  const Entry* valid_entry(const model::SymbolId& id) const;
-  const model::TypeDecl& type_record(const Entry& entry) const { return remembered_.contract->types[entry.index]; }
-  const model::ErrorDecl& error_record(const Entry& entry) const {
-    return remembered_.contract->errors[entry.index];
-  }
+  /// Declaration `id` as remembered, when every scope and item it read is
+  /// unchanged (its record is then `type_record` or `error_record`); null
+  /// otherwise. Safe to call from two threads at once between `begin_round`
+  /// and `end_round`.
+  const Kept* valid_entry(const model::SymbolId& id) const;
+  const model::TypeDecl& type_record(const Kept& kept) const { return remembered_.contract->types[kept.index]; }
+  const model::ErrorDecl& error_record(const Kept& kept) const { return remembered_.contract->errors[kept.index]; }
 
   /// The id of a module of this round's map; nothing for one it does not hold.
   std::optional<uint32_t> module_id(const ModuleData* data) const;
@@ -75,7 +79,7 @@ class LoweringMemo {
   /// Ends the extraction that gave `contract`, whose records are those of
   /// `recorded` (by declaration id) where lowering left them as they are
   /// now: they become remembered once `adopt` receives that contract.
-  void end_round(const model::Contract& contract, std::vector<std::pair<model::SymbolId, Entry>> recorded);
+  void end_round(const model::Contract& contract, const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded);
 
   /// Remembers the last extraction's entries when `contract` is the
   /// contract it gave, moved since but unchanged (its records where it left
@@ -109,18 +113,13 @@ class LoweringMemo {
   };
   /// One extraction's remembered entries, by the id text of its records.
   struct Round {
+    /// Null until adopted; before that, where the extraction left the
+    /// contract's records.
     std::shared_ptr<const model::Contract> contract;
+    model::RecordPlacement placement;
     Key key;
     std::vector<Fingerprint> modules;  ///< by module id; empty contents: absent
-    std::unordered_map<std::string_view, Entry> entries;  ///< keys view the contract's records
-  };
-  /// Where an extraction left its contract's records.
-  struct Seen {
-    const model::TypeDecl* types = nullptr;
-    size_t type_count = 0;
-    const model::ErrorDecl* errors = nullptr;
-    size_t error_count = 0;
-    bool operator==(const Seen&) const = default;
+    std::unordered_map<std::string_view, Kept> entries;  ///< keys view the contract's records
   };
 
   uint32_t intern(const ModulePath& path);
@@ -148,7 +147,6 @@ class LoweringMemo {
 
   /// The last extraction's entries, until adopted.
   std::optional<Round> pending_;
-  std::optional<Seen> pending_seen_;
 };
 
 }  // namespace vantrel::engine::extract

@@ -408,14 +408,9 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
 
 }  // namespace
 
-GenMemo::Seen GenMemo::Seen::of(const model::Contract& contract) {
-  return Seen{contract.types.data(),  contract.types.size(),     contract.errors.data(),
-              contract.errors.size(), contract.endpoints.data(), contract.endpoints.size()};
-}
-
 void GenMemo::saw(const model::Contract& contract) {
   baseline.reset();
-  seen_ = Seen::of(contract);
+  seen_ = model::RecordPlacement::of(contract);
 }
 
 void GenMemo::begin_run() { seen_.reset(); }
@@ -423,7 +418,7 @@ void GenMemo::begin_run() { seen_.reset(); }
 void GenMemo::adopt(std::shared_ptr<const model::Contract> contract) {
   // Moving a contract moves its vectors' buffers with it, so the records of
   // the contract generation read are still where it saw them.
-  const bool same = contract && seen_ && Seen::of(*contract) == *seen_;
+  const bool same = contract && seen_ && model::RecordPlacement::of(*contract) == *seen_;
   baseline = same ? std::move(contract) : nullptr;
 }
 

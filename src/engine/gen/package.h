@@ -108,20 +108,8 @@ struct GenMemo {
   void begin_run();
 
  private:
-  /// Where a generation found a contract's records.
-  struct Seen {
-    const model::TypeDecl* types = nullptr;
-    size_t type_count = 0;
-    const model::ErrorDecl* errors = nullptr;
-    size_t error_count = 0;
-    const model::Endpoint* endpoints = nullptr;
-    size_t endpoint_count = 0;
-
-    static Seen of(const model::Contract& contract);
-    bool operator==(const Seen&) const = default;
-  };
   /// Set by the last generation since `begin_run`.
-  std::optional<Seen> seen_;
+  std::optional<model::RecordPlacement> seen_;
 };
 
 /// Lowers and prints the whole contract, its independent parts (the head of
