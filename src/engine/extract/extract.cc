@@ -303,7 +303,7 @@ base::Result<Extraction, Diagnostic> extract(const Workspace& workspace, std::st
   check_ts_names(contract, extraction.diagnostics);
   check_enum_payloads(contract, extraction.diagnostics);
   check_map_keys(contract, extraction.diagnostics);
-  if (memo) memo->end_round(contract, lowering.recorded);
+  if (memo) memo->end_round(contract, lowering.recorded, std::move(lowering.recorded_handlers));
   return extraction;
 }
 

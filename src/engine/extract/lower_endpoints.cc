@@ -279,15 +279,18 @@ model::SuccessChannel EndpointLowerer::lower_success(const syntax::EndpointSigna
 std::vector<model::Endpoint> lower_endpoints(ContractLowering& lowering) {
   std::vector<model::Endpoint> endpoints;
   for (const auto& [module, data] : lowering.modules().modules()) {
-    EndpointLowerer lowerer(lowering, module, data.file);
     const ModuleContents& contents = *data.contents;
-    for (size_t i = 0; i < contents.items.size(); ++i) {
-      const ItemSyntax* read = contents.syntax[i].get();
-      if (!read || !read->endpoint) continue;
-      if (std::optional<model::Endpoint> endpoint = lowerer.lower(contents.items[i], *read->endpoint)) {
-        endpoints.push_back(std::move(*endpoint));
+    auto is_handler = [](const std::shared_ptr<const ItemSyntax>& read) { return read && read->endpoint; };
+    if (std::none_of(contents.syntax.begin(), contents.syntax.end(), is_handler)) continue;
+    lowering.lower_handlers(data, endpoints, [&] {
+      EndpointLowerer lowerer(lowering, module, data.file);
+      for (size_t i = 0; i < contents.items.size(); ++i) {
+        if (!is_handler(contents.syntax[i])) continue;
+        if (std::optional<model::Endpoint> endpoint = lowerer.lower(contents.items[i], *contents.syntax[i]->endpoint)) {
+          endpoints.push_back(std::move(*endpoint));
+        }
       }
-    }
+    });
   }
   return endpoints;
 }

@@ -379,6 +379,8 @@ void ContractLowering::absorb(ContractLowering other) {
                std::make_move_iterator(other.queue.end()));
   recorded.insert(recorded.end(), std::make_move_iterator(other.recorded.begin()),
                   std::make_move_iterator(other.recorded.end()));
+  recorded_handlers.insert(recorded_handlers.end(), std::make_move_iterator(other.recorded_handlers.begin()),
+                           std::make_move_iterator(other.recorded_handlers.end()));
 }
 
 void ContractLowering::drain_type_queue() {
@@ -423,6 +425,34 @@ ContractLowering::Recording ContractLowering::start_recording() {
   return Recording{diagnostics.size(), queue.size(), flattened_fields.size()};
 }
 
+bool ContractLowering::finish_reads(const Recording& recording, LoweringMemo::Entry& entry) {
+  resolver.reads = nullptr;
+  // A lookup of a module the map lacks would find one added later: such a
+  // lowering is simply done again each time.
+  for (const ModuleData* data : reads_) {
+    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
+    if (!read) return false;
+    entry.scopes.push_back(*read);
+  }
+  for (auto& [data, item] : item_reads_) {
+    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
+    if (!read) return false;
+    entry.items.emplace_back(*read, std::move(item));
+  }
+  std::sort(entry.scopes.begin(), entry.scopes.end());
+  entry.scopes.erase(std::unique(entry.scopes.begin(), entry.scopes.end()), entry.scopes.end());
+  std::sort(entry.items.begin(), entry.items.end());
+  entry.items.erase(std::unique(entry.items.begin(), entry.items.end()), entry.items.end());
+  entry.diagnostics.assign(diagnostics.begin() + static_cast<std::ptrdiff_t>(recording.diagnostics),
+                           diagnostics.end());
+  for (size_t i = recording.queue; i < queue.size(); ++i) {
+    std::optional<uint32_t> queued = memo->module_id(queue[i].module);
+    if (!queued) return false;
+    entry.queued.emplace_back(*queued, queue[i].name);
+  }
+  return true;
+}
+
 void ContractLowering::finish_recording(model::SymbolId id, bool error, const Recording& recording,
                                         const ModulePath& module, const std::string& name) {
   if (memo == nullptr) return;
@@ -436,30 +466,31 @@ void ContractLowering::finish_recording(model::SymbolId id, bool error, const Re
   std::optional<uint32_t> own = memo->module_id(module);
   if (!own) return;
   entry.items.emplace_back(*own, name);
-  // A lookup of a module the map lacks would find one added later: such a
-  // declaration is simply lowered again each time.
-  for (const ModuleData* data : reads_) {
-    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
-    if (!read) return;
-    entry.scopes.push_back(*read);
-  }
-  for (auto& [data, item] : item_reads_) {
-    std::optional<uint32_t> read = data ? memo->module_id(data) : std::nullopt;
-    if (!read) return;
-    entry.items.emplace_back(*read, std::move(item));
-  }
-  std::sort(entry.scopes.begin(), entry.scopes.end());
-  entry.scopes.erase(std::unique(entry.scopes.begin(), entry.scopes.end()), entry.scopes.end());
-  std::sort(entry.items.begin(), entry.items.end());
-  entry.items.erase(std::unique(entry.items.begin(), entry.items.end()), entry.items.end());
-  entry.diagnostics.assign(diagnostics.begin() + static_cast<std::ptrdiff_t>(recording.diagnostics),
-                           diagnostics.end());
-  for (size_t i = recording.queue; i < queue.size(); ++i) {
-    std::optional<uint32_t> queued = memo->module_id(queue[i].module);
-    if (!queued) return;
-    entry.queued.emplace_back(*queued, queue[i].name);
-  }
+  if (!finish_reads(recording, entry)) return;
   recorded.emplace_back(std::move(id), std::make_shared<const LoweringMemo::Entry>(std::move(entry)));
+}
+
+void ContractLowering::lower_handlers(const ModuleData& data, std::vector<model::Endpoint>& out,
+                                      const std::function<void()>& lower) {
+  if (memo != nullptr) {
+    if (const LoweringMemo::KeptHandlers* kept = memo->valid_handlers(&data)) {
+      for (size_t i = 0; i < kept->indexes.size(); ++i) out.push_back(memo->endpoint_record(*kept, i));
+      const LoweringMemo::Entry& entry = kept->handlers->lowering;
+      diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
+      for (const auto& [module, name] : entry.queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
+      recorded_handlers.emplace_back(*memo->module_id(&data), kept->handlers);
+      return;
+    }
+  }
+  const size_t first = out.size();
+  const Recording recording = start_recording();
+  lower();
+  if (memo == nullptr) return;
+  std::optional<uint32_t> own = memo->module_id(&data);
+  LoweringMemo::Handlers handlers;
+  if (!finish_reads(recording, handlers.lowering) || !own) return;
+  for (size_t i = first; i < out.size(); ++i) handlers.endpoints.push_back({out[i].id, out[i].route});
+  recorded_handlers.emplace_back(*own, std::make_shared<const LoweringMemo::Handlers>(std::move(handlers)));
 }
 
 template <class Body>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <optional>
@@ -81,6 +82,8 @@ class ContractLowering {
   const LoweringMemo* memo = nullptr;
   /// With a memo: what lowering each declaration did, for the next round.
   std::vector<std::pair<model::SymbolId, LoweringMemo::SharedEntry>> recorded;
+  /// With a memo: what lowering each module's handlers did, by module id.
+  std::vector<std::pair<uint32_t, LoweringMemo::SharedHandlers>> recorded_handlers;
 
   const ModuleMap& modules() const { return resolver.modules(); }
 
@@ -99,6 +102,11 @@ class ContractLowering {
   /// on to do it: its declarations (none of which this one holds), its
   /// diagnostics after these and its queue after this one.
   void absorb(ContractLowering other);
+
+  /// Appends the endpoints of the handlers of module `data` to `out`: the
+  /// memo's when it remembers them, else those `lower` appends, recorded for
+  /// the memo.
+  void lower_handlers(const ModuleData& data, std::vector<model::Endpoint>& out, const std::function<void()>& lower);
 
   /// Lowers the struct or enum `name` of `module` into `types` or `errors`,
   /// once: a declaration already present (even provisionally) is skipped.
@@ -185,6 +193,10 @@ class ContractLowering {
   /// Records what lowering `id` (item `name` of `module`) did since `recording`.
   void finish_recording(model::SymbolId id, bool error, const Recording& recording, const ModulePath& module,
                         const std::string& name);
+  /// Ends a recording: what was read, reported and queued since `recording`
+  /// goes into `entry`. False when the memo could not check some read again
+  /// (a module the map lacks), so that the lowering must not be remembered.
+  bool finish_reads(const Recording& recording, LoweringMemo::Entry& entry);
   void lower_api_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,
                       const FoundItem& found);
   void lower_error_body(const model::SymbolId& id, const ModulePath& module, const std::string& name,

@@ -82,23 +82,49 @@ void LoweringMemo::begin_round(const ModuleMap& map, const std::vector<std::stri
   }
 }
 
+bool LoweringMemo::reads_unchanged(const Entry& entry) const {
+  for (uint32_t module : entry.scopes) {
+    if (module >= same_scope_.size() || !same_scope_[module]) return false;
+  }
+  for (const auto& [module, name] : entry.items) {
+    if (module >= same_items_.size()) return false;
+    const auto& same = same_items_[module];
+    if (same && same->find(name) == same->end()) return false;
+  }
+  return true;
+}
+
 const LoweringMemo::Kept* LoweringMemo::valid_entry(const model::SymbolId& id) const {
   if (!usable()) return nullptr;
   auto found = remembered_.entries.find(id.str());
   if (found == remembered_.entries.end()) return nullptr;
   // A queued declaration's module needs no check of its own: lowering found
   // the declaration there, and that item read is among `items`.
-  const Entry& entry = *found->second.entry;
-  for (uint32_t module : entry.scopes) {
-    if (module >= same_scope_.size() || !same_scope_[module]) return nullptr;
-  }
-  for (const auto& [module, name] : entry.items) {
-    if (module >= same_items_.size()) return nullptr;
-    const auto& same = same_items_[module];
-    if (same && same->find(name) == same->end()) return nullptr;
-  }
+  if (!reads_unchanged(*found->second.entry)) return nullptr;
   replayed_.fetch_add(1, std::memory_order_relaxed);
   return &found->second;
+}
+
+const LoweringMemo::KeptHandlers* LoweringMemo::valid_handlers(const ModuleData* data) const {
+  // Numeric decimals rewrite the contract's records after lowering.
+  if (!usable() || !key_.decimals_as_text) return nullptr;
+  std::optional<uint32_t> id = module_id(data);
+  if (!id) return nullptr;
+  auto found = remembered_.handlers.find(*id);
+  if (found == remembered_.handlers.end()) return nullptr;
+  // The handlers' own items are not among the reads: only the very same
+  // contents, where every item is where and what it was, will do.
+  if (!same_scope_[*id] || same_items_[*id].has_value()) return nullptr;
+  if (!reads_unchanged(found->second.handlers->lowering)) return nullptr;
+  replayed_handlers_.fetch_add(1, std::memory_order_relaxed);
+  return &found->second;
+}
+
+model::Endpoint LoweringMemo::endpoint_record(const KeptHandlers& kept, size_t i) const {
+  model::Endpoint endpoint = remembered_.contract->endpoints[kept.indexes[i]];
+  endpoint.route = kept.handlers->endpoints[i].route;
+  endpoint.router_mounts.clear();
+  return endpoint;
 }
 
 std::optional<uint32_t> LoweringMemo::module_id(const ModuleData* data) const {
@@ -116,7 +142,8 @@ std::optional<uint32_t> LoweringMemo::module_id(const ModulePath& path) const {
 }
 
 void LoweringMemo::end_round(const model::Contract& contract,
-                             const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded) {
+                             const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded,
+                             std::vector<std::pair<uint32_t, SharedHandlers>> recorded_handlers) {
   std::unordered_map<std::string_view, const SharedEntry*> by_id;
   by_id.reserve(recorded.size());
   for (const auto& [id, entry] : recorded) by_id.emplace(id.str(), &entry);
@@ -134,6 +161,24 @@ void LoweringMemo::end_round(const model::Contract& contract,
   };
   for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i].id, false, i);
   for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i].id, true, i);
+  // Endpoints are found by id; a module with an endpoint whose id is not
+  // there once is lowered again next time.
+  std::unordered_map<std::string_view, std::optional<uint32_t>> endpoint_at;
+  endpoint_at.reserve(contract.endpoints.size());
+  for (size_t i = 0; i < contract.endpoints.size(); ++i) {
+    auto [at, added] = endpoint_at.try_emplace(contract.endpoints[i].id.str(), static_cast<uint32_t>(i));
+    if (!added) at->second.reset();
+  }
+  round.handlers.reserve(recorded_handlers.size());
+  for (auto& [module, handlers] : recorded_handlers) {
+    KeptHandlers kept{std::move(handlers), {}};
+    for (const Handlers::Written& written : kept.handlers->endpoints) {
+      auto at = endpoint_at.find(written.id.str());
+      if (at == endpoint_at.end() || !at->second) break;
+      kept.indexes.push_back(*at->second);
+    }
+    if (kept.indexes.size() == kept.handlers->endpoints.size()) round.handlers.emplace(module, std::move(kept));
+  }
   pending_ = std::move(round);
 }
 

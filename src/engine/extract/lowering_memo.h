@@ -56,6 +56,25 @@ class LoweringMemo {
     SharedEntry entry;
     uint32_t index = 0;
   };
+  /// What lowering the handlers of one module gave: as for a declaration,
+  /// what the lowering read, reported and queued (`error` unused), and each
+  /// endpoint's id and route as its attribute wrote it. The records are read
+  /// from the remembered contract, where router mounts prefixed the routes.
+  struct Handlers {
+    struct Written {
+      model::SymbolId id;
+      std::string route;
+    };
+    Entry lowering;
+    std::vector<Written> endpoints;
+  };
+  using SharedHandlers = std::shared_ptr<const Handlers>;
+  /// Remembered handlers: the entry, and where each endpoint's record lies
+  /// in the remembered contract's `endpoints`.
+  struct KeptHandlers {
+    SharedHandlers handlers;
+    std::vector<uint32_t> indexes;
+  };
 
   /// Starts an extraction over `map`: numbers its modules and works out
   /// which of their scopes and items are as the remembered extraction saw
@@ -68,6 +87,14 @@ class LoweringMemo {
   /// otherwise. Safe to call from two threads at once between `begin_round`
   /// and `end_round`.
   const Kept* valid_entry(const model::SymbolId& id) const;
+  /// The handlers of the module `data` as remembered, when its contents are
+  /// the very ones the remembered round held, placed alike, and everything
+  /// lowering them read is unchanged; null otherwise. Safe to call from two
+  /// threads at once, as `valid_entry`. Endpoint `i` is then
+  /// `endpoint_record(kept, i)`.
+  const KeptHandlers* valid_handlers(const ModuleData* data) const;
+  /// Endpoint `i` of remembered handlers as lowering gave it.
+  model::Endpoint endpoint_record(const KeptHandlers& kept, size_t i) const;
   const model::TypeDecl& type_record(const Kept& kept) const { return remembered_.contract->types[kept.index]; }
   const model::ErrorDecl& error_record(const Kept& kept) const { return remembered_.contract->errors[kept.index]; }
 
@@ -79,7 +106,10 @@ class LoweringMemo {
   /// Ends the extraction that gave `contract`, whose records are those of
   /// `recorded` (by declaration id) where lowering left them as they are
   /// now: they become remembered once `adopt` receives that contract.
-  void end_round(const model::Contract& contract, const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded);
+  /// The handlers lowered this round, by module id (`recorded_handlers`),
+  /// become remembered with them.
+  void end_round(const model::Contract& contract, const std::vector<std::pair<model::SymbolId, SharedEntry>>& recorded,
+                 std::vector<std::pair<uint32_t, SharedHandlers>> recorded_handlers = {});
 
   /// Remembers the last extraction's entries when `contract` is the
   /// contract it gave, moved since but unchanged (its records where it left
@@ -88,6 +118,8 @@ class LoweringMemo {
 
   /// How many declarations were taken from the memo so far.
   size_t replayed() const { return replayed_.load(std::memory_order_relaxed); }
+  /// How many modules' handlers were taken from the memo so far.
+  size_t replayed_handlers() const { return replayed_handlers_.load(std::memory_order_relaxed); }
 
   /// Whether this round can replay anything at all.
   bool usable() const { return remembered_.contract != nullptr && key_matches_; }
@@ -120,7 +152,11 @@ class LoweringMemo {
     Key key;
     std::vector<Fingerprint> modules;  ///< by module id; empty contents: absent
     std::unordered_map<std::string_view, Kept> entries;  ///< keys view the contract's records
+    std::unordered_map<uint32_t, KeptHandlers> handlers;  ///< by module id
   };
+
+  /// Whether every scope and item `entry` read is as it was.
+  bool reads_unchanged(const Entry& entry) const;
 
   uint32_t intern(const ModulePath& path);
 
@@ -144,6 +180,7 @@ class LoweringMemo {
   std::vector<std::optional<std::set<std::string, std::less<>>>> same_items_;
 
   mutable std::atomic<size_t> replayed_{0};
+  mutable std::atomic<size_t> replayed_handlers_{0};
 
   /// The last extraction's entries, until adopted.
   std::optional<Round> pending_;

@@ -19,7 +19,8 @@ using Files = std::map<std::string, std::string>;
 constexpr const char* kLib = R"(pub mod models;
 pub mod api;
 pub mod other;
-#[api_router] pub fn router() -> Router { Router::new().endpoint(api::get_book).endpoint(api::list).endpoint(api::make) }
+#[api_router] pub fn router() -> Router { Router::new().nest("/v1", books()) }
+#[api_router] pub fn books() -> Router { Router::new().endpoint(api::get_book).endpoint(api::list).endpoint(api::make) }
 )";
 
 constexpr const char* kModels = R"(use crate::other::Stamp;
@@ -111,41 +112,51 @@ TEST(LoweringMemo, EveryEditGivesWhatAFreshExtractionGives) {
     /// pass through, changed; every item after an edit in the same file
     /// moved, and its spans with it.
     size_t replayed;
+    /// Whether the handlers of src/api.rs (the only ones) come from the
+    /// memo: only when the file is unchanged and so is every item and scope
+    /// they read.
+    size_t handlers;
   };
   const std::vector<Step> steps = {
-      {"nothing changed", "", "", "", 6},
+      {"nothing changed", "", "", "", 6, 1},
       {"a handler's body", "src/api.rs", "todo!() }\n#[api(get, \"/books\")]",
-       "unimplemented!() }\n#[api(get, \"/books\")]", 6},
-      {"a field's type", "src/models.rs", "pub id: u8", "pub id: u32", 1},
-      {"a line above every model", "src/models.rs", "use crate::other::Stamp;", "// notes\nuse crate::other::Stamp;", 1},
+       "unimplemented!() }\n#[api(get, \"/books\")]", 6, 0},
+      {"a field's type", "src/models.rs", "pub id: u8", "pub id: u32", 1, 0},
+      {"a line above every model", "src/models.rs", "use crate::other::Stamp;", "// notes\nuse crate::other::Stamp;", 1, 0},
       {"an import now names another type", "src/api.rs", "use crate::models::Book as Item;",
-       "use crate::other::Volume as Item;", 5},
-      {"a type parameter's default", "src/models.rs", "Paged<T = Book>", "Paged<T = Author>", 5},
-      {"an alias's target", "src/models.rs", "pub type Page = Paged;", "pub type Page = Paged<Book>;", 6},
+       "use crate::other::Volume as Item;", 5, 0},
+      {"a type parameter's default", "src/models.rs", "Paged<T = Book>", "Paged<T = Author>", 5, 0},
+      {"an alias's target", "src/models.rs", "pub type Page = Paged;", "pub type Page = Paged<Book>;", 6, 0},
       {"a flattened field", "src/models.rs", "pub name: String }", "pub name: String, #[serde(flatten)] pub s: Stamp }",
-       3},
-      {"an error's status", "src/models.rs", "#[status(404)]", "#[status(410)]", 5},
+       3, 0},
+      {"an error's status", "src/models.rs", "#[status(404)]", "#[status(410)]", 5, 0},
       // Broken: the contract is not adopted, and the next round still
       // compares with the one before.
-      {"a type removed", "src/other.rs", "#[derive(Api)] pub struct Stamp { pub at: u32 }\n", "", 3},
-      {"restored", "src/other.rs", "", "#[derive(Api)] pub struct Stamp { pub at: u32 }\n", 6},
-      {"an import in the crate root", "src/lib.rs", "pub mod other;", "pub mod other;\nuse std::fmt;", 4},
+      {"a type removed", "src/other.rs", "#[derive(Api)] pub struct Stamp { pub at: u32 }\n", "", 3, 0},
+      {"restored", "src/other.rs", "", "#[derive(Api)] pub struct Stamp { pub at: u32 }\n", 6, 1},
+      {"an import in the crate root", "src/lib.rs", "pub mod other;", "pub mod other;\nuse std::fmt;", 4, 0},
   };
   Files files = base_files();
   Session session;
-  EXPECT_TRUE(session.round(files).diagnostics.empty());
+  const Extraction first = session.round(files);
+  EXPECT_TRUE(first.diagnostics.empty());
+  // Mounts prefix the routes the memo keeps the handlers' records in.
+  ASSERT_FALSE(first.contract.endpoints.empty());
+  EXPECT_EQ(first.contract.endpoints[0].route.rfind("/v1/books", 0), 0u);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (!step.file.empty()) {
       files[step.file] = step.from.empty() ? step.to + files[step.file] : replaced(files[step.file], step.from, step.to);
     }
     const size_t before = session.memo().replayed();
+    const size_t handlers_before = session.memo().replayed_handlers();
     Extraction memoized = session.round(files);
     const size_t replayed = session.memo().replayed() - before;
     Extraction expected = fresh(files);
     EXPECT_EQ(memoized.contract, expected.contract);
     EXPECT_EQ(memoized.diagnostics, expected.diagnostics);
     EXPECT_EQ(replayed, step.replayed);
+    EXPECT_EQ(session.memo().replayed_handlers() - handlers_before, step.handlers);
   }
 }
 
