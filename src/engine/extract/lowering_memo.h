@@ -8,7 +8,8 @@
 // the same record, diagnostics and queued declarations, and the memo gives
 // those instead. An edit inside one item of a module thus re-lowers the
 // declarations that read that item, not all those whose lookups pass
-// through its module.
+// through its module. The handlers of a module are remembered alike, as one
+// entry, but only a module whose contents are the very same is replayed.
 //
 // The records themselves are not copied into the memo: they are read from
 // the contract of the extraction that lowered them, which the memo shares
