@@ -412,9 +412,16 @@ bool ContractLowering::replay(const model::SymbolId& id, bool error) {
   }
   const LoweringMemo::Entry& entry = *kept->entry;
   diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
-  for (const auto& [module, name] : entry.queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
+  replay_queue(entry);
   recorded.emplace_back(id, kept->entry);
   return true;
+}
+
+void ContractLowering::replay_queue(const LoweringMemo::Entry& entry) {
+  for (uint32_t at : entry.queued) {
+    const auto& [module, name] = entry.items[at];
+    queue.push_back(QueuedDecl{memo->module_path(module), name});
+  }
 }
 
 ContractLowering::Recording ContractLowering::start_recording() {
@@ -439,17 +446,30 @@ bool ContractLowering::finish_reads(const Recording& recording, LoweringMemo::En
     if (!read) return false;
     entry.items.emplace_back(*read, std::move(item));
   }
+  std::vector<std::pair<uint32_t, std::string>> queued;
+  queued.reserve(queue.size() - recording.queue);
+  for (size_t i = recording.queue; i < queue.size(); ++i) {
+    std::optional<uint32_t> module = memo->module_id(queue[i].module);
+    if (!module) return false;
+    queued.emplace_back(*module, queue[i].name);
+  }
+  entry.items.insert(entry.items.end(), queued.begin(), queued.end());
   std::sort(entry.scopes.begin(), entry.scopes.end());
   entry.scopes.erase(std::unique(entry.scopes.begin(), entry.scopes.end()), entry.scopes.end());
   std::sort(entry.items.begin(), entry.items.end());
   entry.items.erase(std::unique(entry.items.begin(), entry.items.end()), entry.items.end());
+  // The memo keeps an entry for every declaration and every module's
+  // handlers while the server runs: the room that growing left is dropped,
+  // and a queued declaration is a position among the items, not a copy.
+  entry.scopes.shrink_to_fit();
+  entry.items.shrink_to_fit();
+  entry.queued.reserve(queued.size());
+  for (const auto& decl : queued) {
+    auto at = std::lower_bound(entry.items.begin(), entry.items.end(), decl);
+    entry.queued.push_back(static_cast<uint32_t>(at - entry.items.begin()));
+  }
   entry.diagnostics.assign(diagnostics.begin() + static_cast<std::ptrdiff_t>(recording.diagnostics),
                            diagnostics.end());
-  for (size_t i = recording.queue; i < queue.size(); ++i) {
-    std::optional<uint32_t> queued = memo->module_id(queue[i].module);
-    if (!queued) return false;
-    entry.queued.emplace_back(*queued, queue[i].name);
-  }
   return true;
 }
 
@@ -477,7 +497,7 @@ void ContractLowering::lower_handlers(const ModuleData& data, std::vector<model:
       for (size_t i = 0; i < kept->indexes.size(); ++i) out.push_back(memo->endpoint_record(*kept, i));
       const LoweringMemo::Entry& entry = kept->handlers->lowering;
       diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
-      for (const auto& [module, name] : entry.queued) queue.push_back(QueuedDecl{memo->module_path(module), name});
+      replay_queue(entry);
       recorded_handlers.emplace_back(*memo->module_id(&data), kept->handlers);
       return;
     }
@@ -489,7 +509,8 @@ void ContractLowering::lower_handlers(const ModuleData& data, std::vector<model:
   std::optional<uint32_t> own = memo->module_id(&data);
   LoweringMemo::Handlers handlers;
   if (!finish_reads(recording, handlers.lowering) || !own) return;
-  for (size_t i = first; i < out.size(); ++i) handlers.endpoints.push_back({out[i].id, out[i].route});
+  handlers.endpoints.reserve(out.size() - first);
+  for (size_t i = first; i < out.size(); ++i) handlers.endpoints.push_back({out[i].spans.full.start, out[i].route});
   recorded_handlers.emplace_back(*own, std::make_shared<const LoweringMemo::Handlers>(std::move(handlers)));
 }
 

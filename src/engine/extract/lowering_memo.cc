@@ -161,21 +161,23 @@ void LoweringMemo::end_round(const model::Contract& contract,
   };
   for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i].id, false, i);
   for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i].id, true, i);
-  // Endpoints are found by id; a module with an endpoint whose id is not
-  // there once is lowered again next time.
-  std::unordered_map<std::string_view, std::optional<uint32_t>> endpoint_at;
-  endpoint_at.reserve(contract.endpoints.size());
+  // An endpoint's record is found by where its handler starts in its file.
+  std::unordered_map<std::string_view, std::vector<std::pair<uint32_t, uint32_t>>> endpoints_in;
   for (size_t i = 0; i < contract.endpoints.size(); ++i) {
-    auto [at, added] = endpoint_at.try_emplace(contract.endpoints[i].id.str(), static_cast<uint32_t>(i));
-    if (!added) at->second.reset();
+    const model::Span& full = contract.endpoints[i].spans.full;
+    endpoints_in[full.file.str()].emplace_back(full.start, static_cast<uint32_t>(i));
   }
   round.handlers.reserve(recorded_handlers.size());
   for (auto& [module, handlers] : recorded_handlers) {
+    auto in_file = module < round.modules.size() ? endpoints_in.find(round.modules[module].file.str())
+                                                 : endpoints_in.end();
+    if (in_file == endpoints_in.end()) continue;
     KeptHandlers kept{std::move(handlers), {}};
     for (const Handlers::Written& written : kept.handlers->endpoints) {
-      auto at = endpoint_at.find(written.id.str());
-      if (at == endpoint_at.end() || !at->second) break;
-      kept.indexes.push_back(*at->second);
+      auto at = std::find_if(in_file->second.begin(), in_file->second.end(),
+                             [&](const auto& endpoint) { return endpoint.first == written.start; });
+      if (at == in_file->second.end()) break;
+      kept.indexes.push_back(at->second);
     }
     if (kept.indexes.size() == kept.handlers->endpoints.size()) round.handlers.emplace(module, std::move(kept));
   }

@@ -47,8 +47,10 @@ class LoweringMemo {
     /// The items it found by name: module id and name.
     std::vector<std::pair<uint32_t, std::string>> items;
     std::vector<model::Diagnostic> diagnostics;
-    /// The declarations it queued, in order: module id and name.
-    std::vector<std::pair<uint32_t, std::string>> queued;
+    /// The declarations it queued, in order, as positions in `items`:
+    /// lowering queues what it found by name (and the few it queues
+    /// otherwise count as read, which can only make a replay rarer).
+    std::vector<uint32_t> queued;
   };
   using SharedEntry = std::shared_ptr<const Entry>;
   /// A remembered declaration: its entry, and its record's position in the
@@ -58,12 +60,13 @@ class LoweringMemo {
     uint32_t index = 0;
   };
   /// What lowering the handlers of one module gave: as for a declaration,
-  /// what the lowering read, reported and queued (`error` unused), and each
-  /// endpoint's id and route as its attribute wrote it. The records are read
-  /// from the remembered contract, where router mounts prefixed the routes.
+  /// what the lowering read, reported and queued (`error` unused), and for
+  /// each endpoint where its handler starts in the module's file and the
+  /// route its attribute wrote. The records are read from the remembered
+  /// contract, where router mounts prefixed the routes.
   struct Handlers {
     struct Written {
-      model::SymbolId id;
+      uint32_t start = 0;
       std::string route;
     };
     Entry lowering;
