@@ -410,14 +410,13 @@ bool ContractLowering::replay(const model::SymbolId& id, bool error) {
   } else {
     types.emplace(id, memo->type_record(*kept));
   }
-  const LoweringMemo::Entry& entry = *kept->entry;
-  diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
-  replay_queue(entry);
+  replay_effects(*kept->entry);
   recorded.emplace_back(id, kept->entry);
   return true;
 }
 
-void ContractLowering::replay_queue(const LoweringMemo::Entry& entry) {
+void ContractLowering::replay_effects(const LoweringMemo::Entry& entry) {
+  diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
   for (uint32_t at : entry.queued) {
     const auto& [module, name] = entry.items[at];
     queue.push_back(QueuedDecl{memo->module_path(module), name});
@@ -495,9 +494,7 @@ void ContractLowering::lower_handlers(const ModuleData& data, std::vector<model:
   if (memo != nullptr) {
     if (const LoweringMemo::KeptHandlers* kept = memo->valid_handlers(&data)) {
       for (size_t i = 0; i < kept->indexes.size(); ++i) out.push_back(memo->endpoint_record(*kept, i));
-      const LoweringMemo::Entry& entry = kept->handlers->lowering;
-      diagnostics.insert(diagnostics.end(), entry.diagnostics.begin(), entry.diagnostics.end());
-      replay_queue(entry);
+      replay_effects(kept->handlers->lowering);
       recorded_handlers.emplace_back(*memo->module_id(&data), kept->handlers);
       return;
     }

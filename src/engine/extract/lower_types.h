@@ -189,8 +189,9 @@ class ContractLowering {
   void lower_once(model::SymbolId id, bool error, const ModulePath& module, const std::string& name, Body body);
   /// Lowers declaration `id` from the memo when it can; true when it did.
   bool replay(const model::SymbolId& id, bool error);
-  /// Queues again what a remembered lowering queued.
-  void replay_queue(const LoweringMemo::Entry& entry);
+  /// Reports and queues again what a remembered lowering reported and
+  /// queued, in its order.
+  void replay_effects(const LoweringMemo::Entry& entry);
   Recording start_recording();
   /// Records what lowering `id` (item `name` of `module`) did since `recording`.
   void finish_recording(model::SymbolId id, bool error, const Recording& recording, const ModulePath& module,
