@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -513,7 +514,7 @@ std::optional<FileStamp> stamp_of(const fs::path& path) {
 /// Whether `full` is still the file last left there with `contents`.
 bool unchanged_since_written(const WrittenFiles& written, const fs::path& full, const std::string& contents) {
   auto found = written.find(full);
-  if (found == written.end() || found->second.contents != contents) return false;
+  if (found == written.end() || found->second.digest != text_digest(contents)) return false;
   std::optional<FileStamp> stamp = stamp_of(full);
   return stamp && *stamp == found->second.stamp;
 }
@@ -525,10 +526,42 @@ void remember(WrittenFiles& written, const fs::path& full, const std::string& co
     written.erase(full);
     return;
   }
-  written[full] = WrittenFile{contents, *stamp};
+  written[full] = WrittenFile{text_digest(contents), *stamp};
 }
 
 }  // namespace
+
+TextDigest text_digest(std::string_view text) {
+  // Two lanes over the same 8-byte words: MurmurHash64A's, and one with
+  // another multiplier over the words rotated, so that the lanes do not
+  // collide together.
+  constexpr uint64_t kMul = 0xc6a4a7935bd1e995ULL;
+  constexpr uint64_t kOtherMul = 0x9fb21c651e98df25ULL;
+  auto mix = [](uint64_t word, uint64_t mul, int shift) {
+    word *= mul;
+    word ^= word >> shift;
+    return word * mul;
+  };
+  const uint64_t length = text.size();
+  uint64_t first = 0x9e3779b97f4a7c15ULL ^ (length * kMul);
+  uint64_t second = 0x2545f4914f6cdd1dULL ^ (length * kOtherMul);
+  auto add = [&](uint64_t word) {
+    first = (first ^ mix(word, kMul, 47)) * kMul;
+    second = (second ^ mix((word << 29) | (word >> 35), kOtherMul, 32)) * kOtherMul;
+  };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    add(word);
+  }
+  if (at < text.size()) {
+    uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + at, text.size() - at);
+    add(tail);
+  }
+  return TextDigest{length, mix(first, kMul, 47), mix(second, kOtherMul, 32)};
+}
 
 base::Result<base::Unit, std::string> replace_file(const fs::path& path, std::string_view contents) {
   if (int error = replace_file_errno(path, contents); error != 0) return base::err(system_error_text(error));

@@ -157,10 +157,28 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+/// A text's length and two 64-bit hashes of it, under different seeds: what
+/// a long-lived caller keeps of each generated file to tell whether a new
+/// text is the one it left there. Keeping the texts themselves doubled what
+/// the generated package cost a language server's memory, as the generation
+/// memo holds them too. Texts that differ and still share a digest would
+/// have to be built for it; the cost of one would be a file not rewritten
+/// until its text or the file on disk changes again.
+struct TextDigest {
+  uint64_t size = 0;
+  uint64_t first = 0;
+  uint64_t second = 0;
+
+  bool operator==(const TextDigest&) const = default;
+};
+
+TextDigest text_digest(std::string_view text);
+
 /// A file as a long-lived caller (watch mode, the language server) last
-/// wrote it or found it already right: its text, and its stamp right after.
+/// wrote it or found it already right: its text's digest, and its stamp
+/// right after.
 struct WrittenFile {
-  std::string contents;
+  TextDigest digest;
   FileStamp stamp;
 };
 

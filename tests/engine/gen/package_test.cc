@@ -337,7 +337,7 @@ TEST_F(WritePackage, RememberedFilesAreTrustedOnlyWhileTheDiskStillHoldsThem) {
   WrittenFiles written;
   ASSERT_TRUE(write_package(dir_, package, {}, &written).value());
   EXPECT_EQ(written.size(), package.files.size());
-  EXPECT_EQ(written.at(dir_ / "schemas.ts").contents, find(package, "schemas.ts")->contents);
+  EXPECT_EQ(written.at(dir_ / "schemas.ts").digest, text_digest(find(package, "schemas.ts")->contents));
 
   struct stat before {};
   ::stat((dir_ / "schemas.ts").c_str(), &before);
@@ -364,6 +364,17 @@ TEST_F(WritePackage, RememberedFilesAreTrustedOnlyWhileTheDiskStillHoldsThem) {
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("mine.ts"), std::string::npos);
   fs::remove(dir_ / "endpoints/mine.ts");
+
+  // A new text of the same length, for a file the memory vouches for, is
+  // written: the digest, not the size, tells texts apart.
+  auto moved = contract;
+  moved.endpoints[0].route = "/usurs/{id}";
+  auto moved_package = generate(moved, acme_options()).package;
+  const std::string& moved_text = find(moved_package, "endpoints/users.ts")->contents;
+  ASSERT_EQ(moved_text.size(), find(package, "endpoints/users.ts")->contents.size());
+  ASSERT_TRUE(write_package(dir_, moved_package, {}, &written).value());
+  EXPECT_EQ(read(dir_ / "endpoints/users.ts"), moved_text);
+  ASSERT_TRUE(write_package(dir_, package, {}, &written).value());
 
   // A module that goes away is deleted and forgotten.
   contract.endpoints[0].ts_module = "people";
