@@ -139,6 +139,7 @@ std::optional<RebuildOutcome> Rebuilder::rebuild_packages(const RebuildInput& in
   // Every package was extracted: parsed sources none of them found are gone,
   // and so are the scans of packages no longer configured.
   session_.end_round();
+  disk_.forget_unread();
   session_.retain_packages(config_.packages);
   return outcome;
 }

@@ -71,7 +71,9 @@ class Rebuilder {
   Extractor extractor_;
   engine::Session session_;  ///< long-lived: parsed files, written files and scans, across rebuilds
   engine::Config config_ = engine::Config::default_config();
-  model::DiskFileProvider disk_;
+  /// Serves the texts of files unchanged since the last rebuild without
+  /// reading them again.
+  model::RememberingDiskFileProvider disk_;
   /// The npm names of the installed snapshot's packages, in its order.
   std::vector<std::string> installed_;
 };

@@ -3,10 +3,12 @@
 // overlaid with unsaved editor buffers in the language server.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vantrel::model {
@@ -35,6 +37,54 @@ class DiskFileProvider final : public FileProvider {
   SharedText read(const std::filesystem::path& path) const override;
   bool exists(const std::filesystem::path& path) const override;
   std::string read_problem(const std::filesystem::path& path) const override;
+};
+
+/// The disk, for a caller that reads the same files again and again (a
+/// long-lived session rebuilding after each edit): each text it read is
+/// kept with the file's stamp (device, inode, size, modification and
+/// status-change times) and served again without reading while a fresh
+/// `stat` shows the same stamp. A stamp is trusted only when both times lay
+/// more than `kSettledNs` before the read: a file written again within the
+/// file system's clock tick could keep its times, and its size too, but one
+/// written after a read that late gets times later than the stamp's (the
+/// status-change time cannot be set back). Failures are not remembered.
+/// Safe to use from several threads.
+class RememberingDiskFileProvider final : public FileProvider {
+ public:
+  static constexpr int64_t kSettledNs = 2'000'000'000;
+
+  /// `settled_ns` other than `kSettledNs` is for tests, which cannot wait
+  /// for a file's status-change time to age.
+  explicit RememberingDiskFileProvider(int64_t settled_ns = kSettledNs) : settled_ns_(settled_ns) {}
+
+  SharedText read(const std::filesystem::path& path) const override;
+  bool exists(const std::filesystem::path& path) const override { return disk_.exists(path); }
+  std::string read_problem(const std::filesystem::path& path) const override { return disk_.read_problem(path); }
+  /// Forgets the files not read since the last call, so that deleted and
+  /// renamed files do not stay.
+  void forget_unread();
+  size_t size() const;
+
+ private:
+  struct Stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    SharedText text;
+    bool read = true;
+  };
+  static std::optional<Stamp> stamp_of(const std::filesystem::path& path);
+
+  DiskFileProvider disk_;
+  int64_t settled_ns_;
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, Entry> entries_;  ///< by the path's text
 };
 
 /// Texts held in memory, keyed by path compared component by component

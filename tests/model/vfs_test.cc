@@ -99,6 +99,48 @@ TEST(DiskFileProviderTest, FollowsSymbolicLinks) {
   EXPECT_EQ(disk.read(dir.path() / "dirlink"), nullptr);
 }
 
+TEST(RememberingDiskFileProviderTest, ServesAnUnchangedFileWithoutReadingItAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  fs::path a = dir.write("a.rs", "struct A;");
+  fs::path b = dir.write("b.rs", "struct B;");
+  // A file's times settle at once here; a real caller waits two seconds.
+  RememberingDiskFileProvider disk(/*settled_ns=*/-1'000'000'000);
+  SharedText first = disk.read(a);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(disk.read(a), first);  // the same text, not read again
+  ASSERT_TRUE(disk.read(b));
+  EXPECT_EQ(disk.size(), 2u);
+
+  // A change of size, of content with a later time, and a deletion all show.
+  dir.write("a.rs", "struct A2;");
+  EXPECT_EQ(*disk.read(a), "struct A2;");
+  fs::remove(b);
+  EXPECT_EQ(disk.read(b), nullptr);
+  EXPECT_EQ(disk.read(b), nullptr);  // no failure is remembered
+
+  // Files not read between two calls are forgotten.
+  disk.forget_unread();
+  disk.read(a);
+  disk.forget_unread();
+  EXPECT_EQ(disk.size(), 1u);
+  disk.forget_unread();
+  EXPECT_EQ(disk.size(), 0u);
+}
+
+TEST(RememberingDiskFileProviderTest, AFileChangedJustBeforeItWasReadIsReadAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  fs::path a = dir.write("a.rs", "aaaa");
+  RememberingDiskFileProvider disk;
+  EXPECT_EQ(*disk.read(a), "aaaa");
+  // Rewritten within the same clock tick and at the same size, the file may
+  // keep its stamp; it was not trusted, so the new text shows.
+  dir.write("a.rs", "bbbb");
+  EXPECT_EQ(*disk.read(a), "bbbb");
+  EXPECT_EQ(disk.size(), 0u);
+}
+
 TEST(MemoryFileProviderTest, PathsCompareByComponents) {
   struct Case {
     const char* stored;
