@@ -6,14 +6,12 @@
 // which thread did what.
 #include "engine/session/parse_ahead.h"
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,21 +22,6 @@ namespace vantrel::engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-/// The `.rs` files below `dir`, normalised and sorted by their text (a
-/// fixed order, and much cheaper to reach than comparing paths component by
-/// component); none when it cannot be listed.
-std::vector<fs::path> rust_files_below(const fs::path& dir) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
-    if (it->path().extension() == ".rs" && it->is_regular_file(type_ec)) files.push_back(normalize(it->path()));
-  }
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-  return files;
-}
 
 struct Job {
   fs::path path;
@@ -76,14 +59,15 @@ void parse_claimed(Queue& queue) {
 }  // namespace
 
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
-                 extract::ParsedFiles& parsed, Reparse reparse, std::set<std::string>* listed) {
+                 extract::ParsedFiles& parsed, Reparse reparse, std::set<std::string>* listed, SourceDirs* dirs) {
   // Sets of path texts: the paths are normalised, so equal texts are equal
   // paths, and comparing texts costs a fraction of comparing paths.
   std::set<std::string> seen;
   Queue queue;
   if (reparse == Reparse::Changed) queue.known = &parsed;
   for (const Package& package : workspace.reachable_packages(cargo_package)) {
-    for (fs::path& file : rust_files_below(package.dir / "src")) {
+    const fs::path src = package.dir / "src";
+    for (fs::path& file : dirs ? dirs->rust_files_below(src) : rust_files_below(src)) {
       if (listed) listed->insert(file.native());
       if ((reparse == Reparse::Never && parsed.contains(file)) || !seen.insert(file.native()).second) continue;
       queue.jobs.push_back(Job{std::move(file), nullptr, {}});

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/extract/modules.h"
+#include "engine/session/source_dirs.h"
 #include "engine/workspace.h"
 #include "model/vfs.h"
 
@@ -29,9 +30,10 @@ enum class Reparse {
 /// rebuild of a long-lived session. Unreadable files and directories are
 /// skipped: extraction reads and reports them itself. Every source file found
 /// is added to `listed` when given (what a long-lived session keeps), as the
-/// text of its normalised path.
+/// text of its normalised path. With `dirs`, directories unchanged since it
+/// last listed them are not read again.
 void parse_ahead(const Workspace& workspace, std::string_view cargo_package, const model::FileProvider& provider,
                  extract::ParsedFiles& parsed, Reparse reparse = Reparse::Never,
-                 std::set<std::string>* listed = nullptr);
+                 std::set<std::string>* listed = nullptr, SourceDirs* dirs = nullptr);
 
 }  // namespace vantrel::engine

@@ -11,8 +11,9 @@ base::Result<extract::Extraction, model::Diagnostic> extract_in_session(const Wo
   // Parsing ahead reads every source; the module walk then reads each again
   // to check that the parsed entry is current. One read per file serves both.
   const model::CachingFileProvider files(provider);
-  parse_ahead(workspace, package.cargo, files, session.parsed, reparse,
-              reparse == Reparse::Changed ? &session.listed : nullptr);
+  const bool again = reparse == Reparse::Changed;
+  parse_ahead(workspace, package.cargo, files, session.parsed, reparse, again ? &session.listed : nullptr,
+              again ? &session.source_dirs : nullptr);
   return extract::extract(workspace, package.cargo, package.ts, files, &session.parsed, run_both,
                           session.lowering_memo(package.ts));
 }

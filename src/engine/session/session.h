@@ -43,6 +43,8 @@ struct Session {
   /// The sources that parse-ahead found since `begin_round`: the texts of
   /// their normalised paths.
   std::set<std::string> listed;
+  /// The source directories parse-ahead listed (long-lived only).
+  SourceDirs source_dirs;
   /// The generated files written (or found right) so far, for callers that
   /// write again and again.
   gen::WrittenFiles written;
@@ -82,8 +84,12 @@ struct Session {
     packages.clear();
   }
   /// Ends a rebuild: forgets the parsed sources that this round did not find
-  /// (deleted or renamed files, packages no longer reached).
-  void end_round() { parsed.retain(listed); }
+  /// (deleted or renamed files, packages no longer reached), and the
+  /// directories it did not list.
+  void end_round() {
+    parsed.retain(listed);
+    source_dirs.forget_unvisited();
+  }
 
   /// Says that the run extracts nothing more. A one-shot run then frees the
   /// parsed sources before it generates: on a workspace of 500 files that

@@ -1,0 +1,141 @@
+#include "engine/session/source_dirs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "engine/workspace.h"
+
+namespace vantrel::engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_rust_name(std::string_view name) { return name.size() > 3 && name.ends_with(".rs"); }
+
+int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+
+/// The entries of `dir` that the listing follows, sorted into its parts;
+/// nothing when it cannot be read.
+template <typename Listing>
+std::optional<Listing> read_dir(const fs::path& dir) {
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) return std::nullopt;
+  Listing listing;
+  while (const dirent* entry = ::readdir(handle)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      // Some file systems leave the type to a stat of the entry itself.
+      struct stat st;
+      if (::lstat((dir / name).c_str(), &st) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      listing.subdirs.emplace_back(name);
+    } else if (is_rust_name(name) && type == DT_REG) {
+      listing.files.emplace_back(name);
+    } else if (is_rust_name(name) && type == DT_LNK) {
+      listing.links.emplace_back(name);
+    }
+  }
+  ::closedir(handle);
+  return listing;
+}
+
+/// Whether the symbolic link `path` leads to a regular file.
+bool links_to_file(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct PlainListing {
+  std::vector<std::string> files;
+  std::vector<std::string> links;
+  std::vector<std::string> subdirs;
+};
+
+template <typename Listing>
+void add_files(const fs::path& dir, const Listing& listing, std::vector<fs::path>& out) {
+  for (const std::string& name : listing.files) out.push_back(dir / name);
+  for (const std::string& name : listing.links)
+    if (fs::path path = dir / name; links_to_file(path)) out.push_back(std::move(path));
+}
+
+void walk_plain(const fs::path& dir, std::vector<fs::path>& out) {
+  std::optional<PlainListing> listing = read_dir<PlainListing>(dir);
+  if (!listing) return;
+  add_files(dir, *listing, out);
+  for (const std::string& name : listing->subdirs) walk_plain(dir / name, out);
+}
+
+void sort_by_text(std::vector<fs::path>& files) {
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+}
+
+}  // namespace
+
+std::vector<fs::path> rust_files_below(const fs::path& dir) {
+  std::vector<fs::path> files;
+  walk_plain(normalize(dir), files);
+  sort_by_text(files);
+  return files;
+}
+
+std::vector<fs::path> SourceDirs::rust_files_below(const fs::path& dir) {
+  std::vector<fs::path> files;
+  walk(normalize(dir), files);
+  sort_by_text(files);
+  return files;
+}
+
+const SourceDirs::Listing* SourceDirs::listing(const fs::path& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    dirs_.erase(dir.native());
+    return nullptr;
+  }
+  const Stamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+                    nanoseconds(st.st_ctim)};
+  auto found = dirs_.find(dir.native());
+  if (found != dirs_.end() && found->second.stamp == stamp) {
+    found->second.visited = true;
+    return &found->second;
+  }
+  // Stamped before reading: an entry added after the stamp gives the
+  // directory later times, so the next visit reads it again.
+  std::optional<Listing> read = read_dir<Listing>(dir);
+  if (!read) {
+    if (found != dirs_.end()) dirs_.erase(found);
+    return nullptr;
+  }
+  read->stamp = stamp;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t settled_before = nanoseconds(now) - settled_ns_;
+  // An unsettled directory is kept without a stamp, which no visit matches.
+  if (stamp.modified_ns >= settled_before || stamp.changed_ns >= settled_before) read->stamp = Stamp{};
+  return &(dirs_.insert_or_assign(dir.native(), std::move(*read)).first->second);
+}
+
+void SourceDirs::walk(const fs::path& dir, std::vector<fs::path>& out) {
+  const Listing* found = listing(dir);
+  if (found == nullptr) return;
+  add_files(dir, *found, out);
+  // The map keeps its elements in place, and visiting a subdirectory
+  // touches only that subdirectory's entry.
+  for (const std::string& name : found->subdirs) walk(dir / name, out);
+}
+
+void SourceDirs::forget_unvisited() {
+  std::erase_if(dirs_, [](const auto& entry) { return !entry.second.visited; });
+  for (auto& [path, listing] : dirs_) listing.visited = false;
+}
+
+}  // namespace vantrel::engine

@@ -1,0 +1,61 @@
+// Listing the `.rs` files below a package's `src/`. A long-lived session
+// lists them again on every rebuild, and walking every directory of a large
+// workspace was a twentieth of a rebuild after a one-line edit; a directory
+// whose stamp is unchanged holds the same entries, so its listing is kept
+// and only its subdirectories are visited again.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantrel::engine {
+
+/// The `.rs` files below `dir` (regular files, symbolic links to them
+/// included; directories reached through a symbolic link are not walked),
+/// normalised and sorted by their text; none when it cannot be listed.
+std::vector<std::filesystem::path> rust_files_below(const std::filesystem::path& dir);
+
+/// What `rust_files_below` found in each directory, for listing the same
+/// trees again. A directory is read again when its stamp (device, inode,
+/// modification and status-change times) differs from the one it was read
+/// with, or when those times lay less than two seconds before that read: an
+/// entry added within the file system's clock tick of a read could leave
+/// them as they were.
+class SourceDirs {
+ public:
+  /// `settled_ns` other than the default is for tests.
+  explicit SourceDirs(int64_t settled_ns = 2'000'000'000) : settled_ns_(settled_ns) {}
+
+  /// What `rust_files_below(dir)` gives, reading only changed directories.
+  std::vector<std::filesystem::path> rust_files_below(const std::filesystem::path& dir);
+  /// Forgets the directories not visited since the last call.
+  void forget_unvisited();
+  size_t size() const { return dirs_.size(); }
+
+ private:
+  struct Stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Listing {
+    Stamp stamp;
+    std::vector<std::string> files;    ///< names of `.rs` regular files
+    std::vector<std::string> links;    ///< names of `.rs` symbolic links, checked on each visit
+    std::vector<std::string> subdirs;  ///< names of directories
+    bool visited = true;
+  };
+
+  const Listing* listing(const std::filesystem::path& dir);
+  void walk(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out);
+
+  int64_t settled_ns_;
+  std::map<std::string, Listing> dirs_;  ///< by the directory's path text
+};
+
+}  // namespace vantrel::engine
