@@ -9,7 +9,11 @@ namespace vantrel::ls {
 
 AnalysisWorker::AnalysisWorker(std::shared_ptr<Rebuilder> rebuilder, base::Sender<Event> inbox,
                                std::chrono::milliseconds stage_delay)
-    : rebuilder_(std::move(rebuilder)), inbox_(std::move(inbox)), stage_delay_(stage_delay), thread_([this] { run(); }) {}
+    : rebuilder_(std::move(rebuilder)),
+      inbox_(std::move(inbox)),
+      stage_delay_(stage_delay),
+      thread_([this] { run(); }),
+      freeing_thread_([this] { free_retired(); }) {}
 
 AnalysisWorker::~AnalysisWorker() {
   {
@@ -17,7 +21,9 @@ AnalysisWorker::~AnalysisWorker() {
     stopping_ = true;
   }
   wake_.notify_all();
+  retired_wake_.notify_all();
   thread_.join();
+  freeing_thread_.join();
 }
 
 void AnalysisWorker::request(RebuildInput input) {
@@ -39,13 +45,26 @@ void AnalysisWorker::retire(Snapshot snapshot) {
     std::lock_guard lock(mutex_);
     retired_.push_back(std::move(snapshot));
   }
-  wake_.notify_all();
+  retired_wake_.notify_all();
 }
 
 bool AnalysisWorker::keep_going(uint64_t serial) {
   std::unique_lock lock(mutex_);
   if (stage_delay_.count() > 0) wake_.wait_for(lock, stage_delay_, [&] { return superseded(serial); });
   return !superseded(serial);
+}
+
+void AnalysisWorker::free_retired() {
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRebuildNiceness);
+  for (;;) {
+    std::vector<Snapshot> retired;  // freed unlocked
+    {
+      std::unique_lock lock(mutex_);
+      retired_wake_.wait(lock, [&] { return stopping_ || !retired_.empty(); });
+      if (stopping_) return;
+      retired.swap(retired_);
+    }
+  }
 }
 
 void AnalysisWorker::run() {
@@ -57,17 +76,13 @@ void AnalysisWorker::run() {
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRebuildNiceness);
   for (;;) {
     RebuildInput input;
-    std::vector<Snapshot> retired;  // freed at the end of this turn, unlocked
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || pending_ || !retired_.empty(); });
+      wake_.wait(lock, [&] { return stopping_ || pending_; });
       if (stopping_) return;
-      retired.swap(retired_);
-      if (!pending_) continue;
       input = std::move(*pending_);
       pending_.reset();
     }
-    retired.clear();
     const uint64_t serial = input.serial;
     std::optional<RebuildOutcome> outcome =
         rebuilder_->rebuild(input, [this, serial](engine::Stage) { return keep_going(serial); });

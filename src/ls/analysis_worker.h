@@ -40,13 +40,16 @@ class AnalysisWorker {
   /// A running rebuild of inputs at `serial` or later is let finish even
   /// when superseded, because an answer waits for it; 0 for none.
   void keep_for(uint64_t serial);
-  /// Frees `snapshot` on the worker's thread, ahead of its next rebuild:
+  /// Frees `snapshot` on a thread of the worker's own, beside rebuilds:
   /// freeing the analysis of a large workspace takes a tenth of a second,
-  /// which the main loop must not spend.
+  /// which neither the main loop nor the rebuild that the next keystroke
+  /// starts must spend.
   void retire(Snapshot snapshot);
 
  private:
   void run();
+  /// The freeing thread's loop.
+  void free_retired();
   /// At a stage boundary of the rebuild of `serial`: waits out the stage
   /// delay, then says whether the rebuild goes on.
   bool keep_going(uint64_t serial);
@@ -58,13 +61,16 @@ class AnalysisWorker {
   base::Sender<Event> inbox_;
   std::chrono::milliseconds stage_delay_;
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;          ///< a request, or stopping
+  std::condition_variable retired_wake_;  ///< a retired snapshot, or stopping
   std::optional<RebuildInput> pending_;  ///< under mutex_
   std::vector<Snapshot> retired_;        ///< to free; under mutex_
   uint64_t latest_ = 0;                  ///< the newest request's serial; under mutex_
   uint64_t keep_for_ = 0;                ///< under mutex_
   bool stopping_ = false;                ///< under mutex_
-  std::thread thread_;                   ///< last, so that it starts after everything it reads
+  // Last, so that they start after everything they read.
+  std::thread thread_;
+  std::thread freeing_thread_;
 };
 
 /// The niceness of the worker's thread and of the threads a rebuild starts:

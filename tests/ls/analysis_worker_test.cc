@@ -124,7 +124,7 @@ TEST(AnalysisWorker, RebuildsRunAtALowerPriority) {
   worker.request(RebuildInput{1, {}, {}});
   ASSERT_TRUE(inbox.recv_matching(std::chrono::steady_clock::now() + std::chrono::seconds(30),
                                   [](const Event& e) { return std::holds_alternative<RebuildDone>(e); }));
-  EXPECT_EQ(count_nice(), before + 1);
+  EXPECT_EQ(count_nice(), before + 2);  // the worker and its freeing thread
 }
 
 }  // namespace
