@@ -4,10 +4,7 @@
 // later replace or remove; the overlay asks its memory texts first.
 #include "model/vfs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
 #include <string_view>
 #include <system_error>
 
@@ -49,17 +46,9 @@ SharedText DiskFileProvider::read(const std::filesystem::path& path) const {
   return std::make_shared<const std::string>(std::move(*text));
 }
 
-std::optional<RememberingDiskFileProvider::Stamp> RememberingDiskFileProvider::stamp_of(
-    const std::filesystem::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return Stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-               static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-               static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-}
-
 SharedText RememberingDiskFileProvider::read(const std::filesystem::path& path) const {
-  std::optional<Stamp> stamp = stamp_of(path);
+  std::optional<base::FileStamp> stamp = base::file_stamp(path, base::Links::Follow);
+  if (stamp && stamp->kind != base::FileKind::Regular) stamp.reset();
   {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(path.native());
@@ -75,10 +64,7 @@ SharedText RememberingDiskFileProvider::read(const std::filesystem::path& path) 
   // times than the stamp's, so a text newer than its stamp is read again.
   SharedText text = disk_.read(path);
   if (!text || !stamp) return text;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  if (stamp->modified_ns < now_ns - settled_ns_ && stamp->changed_ns < now_ns - settled_ns_) {
+  if (base::settled(*stamp, settled_ns_)) {
     std::lock_guard lock(mutex_);
     entries_.insert_or_assign(path.native(), Entry{*stamp, text, true});
   }

@@ -8,8 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+
+#include "base/file_stamp.h"
 
 namespace vantrel::model {
 
@@ -42,20 +43,17 @@ class DiskFileProvider final : public FileProvider {
 /// The disk, for a caller that reads the same files again and again (a
 /// long-lived session rebuilding after each edit): each text it read is
 /// kept with the file's stamp (device, inode, size, modification and
-/// status-change times) and served again without reading while a fresh
-/// `stat` shows the same stamp. A stamp is trusted only when both times lay
-/// more than `kSettledNs` before the read: a file written again within the
-/// file system's clock tick could keep its times, and its size too, but one
-/// written after a read that late gets times later than the stamp's (the
-/// status-change time cannot be set back). Failures are not remembered.
+/// status-change times, `base::FileStamp`) and served again without reading
+/// while a fresh `stat` shows the same stamp. A stamp is trusted only when it
+/// had settled (`base::settled`) at the read: a file written again within
+/// the file system's clock tick could keep its times, and its size too.
+/// Failures are not remembered.
 /// Safe to use from several threads.
 class RememberingDiskFileProvider final : public FileProvider {
  public:
-  static constexpr int64_t kSettledNs = 2'000'000'000;
-
-  /// `settled_ns` other than `kSettledNs` is for tests, which cannot wait
-  /// for a file's status-change time to age.
-  explicit RememberingDiskFileProvider(int64_t settled_ns = kSettledNs) : settled_ns_(settled_ns) {}
+  /// `settled_ns` other than `base::kSettledNs` is for tests, which cannot
+  /// wait for a file's status-change time to age.
+  explicit RememberingDiskFileProvider(int64_t settled_ns = base::kSettledNs) : settled_ns_(settled_ns) {}
 
   SharedText read(const std::filesystem::path& path) const override;
   bool exists(const std::filesystem::path& path) const override { return disk_.exists(path); }
@@ -66,20 +64,11 @@ class RememberingDiskFileProvider final : public FileProvider {
   size_t size() const;
 
  private:
-  struct Stamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modified_ns = 0;
-    int64_t changed_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
   struct Entry {
-    Stamp stamp;
+    base::FileStamp stamp;
     SharedText text;
     bool read = true;
   };
-  static std::optional<Stamp> stamp_of(const std::filesystem::path& path);
 
   DiskFileProvider disk_;
   int64_t settled_ns_;

@@ -500,28 +500,17 @@ int replace_file_errno(const fs::path& full, std::string_view contents) {
   return EEXIST;
 }
 
-/// The stamp of the file at `path` (not following a final symbolic link), or
-/// nothing when there is none.
-std::optional<FileStamp> stamp_of(const fs::path& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                   static_cast<uint64_t>(st.st_size),
-                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                   static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 /// Whether `full` is still the file last left there with `contents`.
 bool unchanged_since_written(const WrittenFiles& written, const fs::path& full, const std::string& contents) {
   auto found = written.find(full);
   if (found == written.end() || found->second.digest != text_digest(contents)) return false;
-  std::optional<FileStamp> stamp = stamp_of(full);
+  std::optional<base::FileStamp> stamp = base::file_stamp(full, base::Links::Stop);
   return stamp && *stamp == found->second.stamp;
 }
 
 /// Remembers that `full` now holds `contents`.
 void remember(WrittenFiles& written, const fs::path& full, const std::string& contents) {
-  std::optional<FileStamp> stamp = stamp_of(full);
+  std::optional<base::FileStamp> stamp = base::file_stamp(full, base::Links::Stop);
   if (!stamp) {
     written.erase(full);
     return;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/result.h"
 #include "base/two_threads.h"
 #include "engine/gen/ts_lowering.h"
@@ -144,19 +145,6 @@ std::string package_json(const std::string& ts_package);
 /// directory and a rename. The failure is the system's error text.
 base::Result<base::Unit, std::string> replace_file(const std::filesystem::path& path, std::string_view contents);
 
-/// Who a file on disk is, as far as a later write needs to know whether it
-/// is still the file this process left there: the file's identity, size and
-/// both of its times. Editing, replacing or deleting the file changes it.
-struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-
-  bool operator==(const FileStamp&) const = default;
-};
-
 /// A text's length and two 64-bit hashes of it, under different seeds: what
 /// a long-lived caller keeps of each generated file to tell whether a new
 /// text is the one it left there. Keeping the texts themselves doubled what
@@ -179,7 +167,7 @@ TextDigest text_digest(std::string_view text);
 /// right after.
 struct WrittenFile {
   TextDigest digest;
-  FileStamp stamp;
+  base::FileStamp stamp;
 };
 
 /// What a long-lived caller remembers of the generated files, by full path.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,8 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_rust_name(std::string_view name) { return name.size() > 3 && name.ends_with(".rs"); }
-
-int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
 /// The entries of `dir` that the listing follows, sorted into its parts;
 /// nothing when it cannot be read.
@@ -51,8 +48,8 @@ std::optional<Listing> read_dir(const fs::path& dir) {
 
 /// Whether the symbolic link `path` leads to a regular file.
 bool links_to_file(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::optional<base::FileStamp> stamp = base::file_stamp(path, base::Links::Follow);
+  return stamp && stamp->kind == base::FileKind::Regular;
 }
 
 struct PlainListing {
@@ -96,13 +93,11 @@ std::vector<fs::path> SourceDirs::rust_files_below(const fs::path& dir) {
 }
 
 const SourceDirs::Listing* SourceDirs::listing(const fs::path& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  std::optional<base::FileStamp> stamp = base::file_stamp(dir, base::Links::Follow);
+  if (!stamp || stamp->kind != base::FileKind::Directory) {
     dirs_.erase(dir.native());
     return nullptr;
   }
-  const Stamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
-                    nanoseconds(st.st_ctim)};
   auto found = dirs_.find(dir.native());
   if (found != dirs_.end() && found->second.stamp == stamp) {
     found->second.visited = true;
@@ -115,12 +110,7 @@ const SourceDirs::Listing* SourceDirs::listing(const fs::path& dir) {
     if (found != dirs_.end()) dirs_.erase(found);
     return nullptr;
   }
-  read->stamp = stamp;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t settled_before = nanoseconds(now) - settled_ns_;
-  // An unsettled directory is kept without a stamp, which no visit matches.
-  if (stamp.modified_ns >= settled_before || stamp.changed_ns >= settled_before) read->stamp = Stamp{};
+  if (base::settled(*stamp, settled_ns_)) read->stamp = stamp;
   return &(dirs_.insert_or_assign(dir.native(), std::move(*read)).first->second);
 }
 

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/file_stamp.h"
 
 namespace vantrel::engine {
 
@@ -19,15 +22,14 @@ namespace vantrel::engine {
 std::vector<std::filesystem::path> rust_files_below(const std::filesystem::path& dir);
 
 /// What `rust_files_below` found in each directory, for listing the same
-/// trees again. A directory is read again when its stamp (device, inode,
-/// modification and status-change times) differs from the one it was read
-/// with, or when those times lay less than two seconds before that read: an
-/// entry added within the file system's clock tick of a read could leave
-/// them as they were.
+/// trees again. A directory is read again when its stamp (`base::FileStamp`)
+/// differs from the one it was read with, or had not settled when it was
+/// read (`base::settled`): an entry added within the file system's clock
+/// tick of a read could leave its times as they were.
 class SourceDirs {
  public:
   /// `settled_ns` other than the default is for tests.
-  explicit SourceDirs(int64_t settled_ns = 2'000'000'000) : settled_ns_(settled_ns) {}
+  explicit SourceDirs(int64_t settled_ns = base::kSettledNs) : settled_ns_(settled_ns) {}
 
   /// What `rust_files_below(dir)` gives, reading only changed directories.
   std::vector<std::filesystem::path> rust_files_below(const std::filesystem::path& dir);
@@ -36,15 +38,10 @@ class SourceDirs {
   size_t size() const { return dirs_.size(); }
 
  private:
-  struct Stamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t modified_ns = 0;
-    int64_t changed_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
   struct Listing {
-    Stamp stamp;
+    /// Nothing for a listing taken before the directory's stamp settled,
+    /// which no visit trusts.
+    std::optional<base::FileStamp> stamp;
     std::vector<std::string> files;    ///< names of `.rs` regular files
     std::vector<std::string> links;    ///< names of `.rs` symbolic links, checked on each visit
     std::vector<std::string> subdirs;  ///< names of directories
