@@ -17,13 +17,12 @@ namespace {
 
 bool is_rust_name(std::string_view name) { return name.size() > 3 && name.ends_with(".rs"); }
 
-/// The entries of `dir` that the listing follows, sorted into its parts;
-/// nothing when it cannot be read.
-template <typename Listing>
-std::optional<Listing> read_dir(const fs::path& dir) {
+/// The entries of `dir` that a listing follows; nothing when it cannot be
+/// read.
+std::optional<SourceDirEntries> read_dir(const fs::path& dir) {
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) return std::nullopt;
-  Listing listing;
+  SourceDirEntries entries;
   while (const dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -35,15 +34,15 @@ std::optional<Listing> read_dir(const fs::path& dir) {
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
-      listing.subdirs.emplace_back(name);
+      entries.subdirs.emplace_back(name);
     } else if (is_rust_name(name) && type == DT_REG) {
-      listing.files.emplace_back(name);
+      entries.files.emplace_back(name);
     } else if (is_rust_name(name) && type == DT_LNK) {
-      listing.links.emplace_back(name);
+      entries.links.emplace_back(name);
     }
   }
   ::closedir(handle);
-  return listing;
+  return entries;
 }
 
 /// Whether the symbolic link `path` leads to a regular file.
@@ -52,24 +51,17 @@ bool links_to_file(const fs::path& path) {
   return stamp && stamp->kind == base::FileKind::Regular;
 }
 
-struct PlainListing {
-  std::vector<std::string> files;
-  std::vector<std::string> links;
-  std::vector<std::string> subdirs;
-};
-
-template <typename Listing>
-void add_files(const fs::path& dir, const Listing& listing, std::vector<fs::path>& out) {
-  for (const std::string& name : listing.files) out.push_back(dir / name);
-  for (const std::string& name : listing.links)
+void add_files(const fs::path& dir, const SourceDirEntries& entries, std::vector<fs::path>& out) {
+  for (const std::string& name : entries.files) out.push_back(dir / name);
+  for (const std::string& name : entries.links)
     if (fs::path path = dir / name; links_to_file(path)) out.push_back(std::move(path));
 }
 
 void walk_plain(const fs::path& dir, std::vector<fs::path>& out) {
-  std::optional<PlainListing> listing = read_dir<PlainListing>(dir);
-  if (!listing) return;
-  add_files(dir, *listing, out);
-  for (const std::string& name : listing->subdirs) walk_plain(dir / name, out);
+  std::optional<SourceDirEntries> entries = read_dir(dir);
+  if (!entries) return;
+  add_files(dir, *entries, out);
+  for (const std::string& name : entries->subdirs) walk_plain(dir / name, out);
 }
 
 void sort_by_text(std::vector<fs::path>& files) {
@@ -105,22 +97,22 @@ const SourceDirs::Listing* SourceDirs::listing(const fs::path& dir) {
   }
   // Stamped before reading: an entry added after the stamp gives the
   // directory later times, so the next visit reads it again.
-  std::optional<Listing> read = read_dir<Listing>(dir);
-  if (!read) {
+  std::optional<SourceDirEntries> entries = read_dir(dir);
+  if (!entries) {
     if (found != dirs_.end()) dirs_.erase(found);
     return nullptr;
   }
-  if (base::settled(*stamp, settled_ns_)) read->stamp = stamp;
-  return &(dirs_.insert_or_assign(dir.native(), std::move(*read)).first->second);
+  Listing read{base::settled(*stamp, settled_ns_) ? stamp : std::nullopt, std::move(*entries), true};
+  return &(dirs_.insert_or_assign(dir.native(), std::move(read)).first->second);
 }
 
 void SourceDirs::walk(const fs::path& dir, std::vector<fs::path>& out) {
   const Listing* found = listing(dir);
   if (found == nullptr) return;
-  add_files(dir, *found, out);
+  add_files(dir, found->entries, out);
   // The map keeps its elements in place, and visiting a subdirectory
   // touches only that subdirectory's entry.
-  for (const std::string& name : found->subdirs) walk(dir / name, out);
+  for (const std::string& name : found->entries.subdirs) walk(dir / name, out);
 }
 
 void SourceDirs::forget_unvisited() {

@@ -21,6 +21,13 @@ namespace vantrel::engine {
 /// normalised and sorted by their text; none when it cannot be listed.
 std::vector<std::filesystem::path> rust_files_below(const std::filesystem::path& dir);
 
+/// What a listing keeps of one directory's entries, by name.
+struct SourceDirEntries {
+  std::vector<std::string> files;    ///< `.rs` regular files
+  std::vector<std::string> links;    ///< `.rs` symbolic links, checked on each listing
+  std::vector<std::string> subdirs;  ///< directories
+};
+
 /// What `rust_files_below` found in each directory, for listing the same
 /// trees again. A directory is read again when its stamp (`base::FileStamp`)
 /// differs from the one it was read with, or had not settled when it was
@@ -42,9 +49,7 @@ class SourceDirs {
     /// Nothing for a listing taken before the directory's stamp settled,
     /// which no visit trusts.
     std::optional<base::FileStamp> stamp;
-    std::vector<std::string> files;    ///< names of `.rs` regular files
-    std::vector<std::string> links;    ///< names of `.rs` symbolic links, checked on each visit
-    std::vector<std::string> subdirs;  ///< names of directories
+    SourceDirEntries entries;
     bool visited = true;
   };
 
