@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "base/allocator.h"
+
 namespace vantrel::ls {
 
 AnalysisWorker::AnalysisWorker(std::shared_ptr<Rebuilder> rebuilder, base::Sender<Event> inbox,
@@ -74,15 +76,24 @@ void AnalysisWorker::run() {
   // threads a rebuild starts inherit the priority. Lowering it never fails
   // for want of rights; if it fails all the same, rebuilds run as before.
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRebuildNiceness);
+  bool returned = true;  // whether the memory freed since the last rebuild went back to the system
   for (;;) {
     RebuildInput input;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || pending_; });
+      auto ready = [&] { return stopping_ || pending_; };
+      if (!returned && !wake_.wait_for(lock, kIdleBeforeReturningMemory, ready)) {
+        lock.unlock();
+        base::return_freed_memory();
+        returned = true;
+        lock.lock();
+      }
+      wake_.wait(lock, ready);
       if (stopping_) return;
       input = std::move(*pending_);
       pending_.reset();
     }
+    returned = false;
     const uint64_t serial = input.serial;
     std::optional<RebuildOutcome> outcome =
         rebuilder_->rebuild(input, [this, serial](engine::Stage) { return keep_going(serial); });

@@ -73,6 +73,12 @@ class AnalysisWorker {
   std::thread freeing_thread_;
 };
 
+/// How long the worker waits without a rebuild before it gives the memory
+/// that rebuilds freed back to the system (`base::return_freed_memory`):
+/// long enough that typing does not pay for the pages again, short enough
+/// that an editor left alone holds what its analysis needs.
+inline constexpr std::chrono::seconds kIdleBeforeReturningMemory{5};
+
 /// The niceness of the worker's thread and of the threads a rebuild starts:
 /// lower priority than the rest of the server and than rust-analyzer.
 inline constexpr int kRebuildNiceness = 10;
