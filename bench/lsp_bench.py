@@ -9,7 +9,9 @@ workspace measured alternately in the same run:
     -> the answer to the request sent right after it (the rebuild runs first);
   - didChange of one handler file that breaks its #[api] attribute -> the
     publishDiagnostics for that file;
-  - the server's resident memory after the first snapshot;
+  - the server's resident memory after the first snapshot, and (in the
+    first session) after ten edits and IDLE_SECONDS of quiet, which is what
+    an editor that stopped typing leaves it holding;
   - the median round trip of hover, definition and references requests on a
     handler's name with a clean snapshot (answers from the analysis alone);
   - a burst of typing (twenty edits of a handler file, 50 ms apart), then a
@@ -27,6 +29,8 @@ import time
 
 # Requests of each kind per session; the median of their round trips counts.
 REQUESTS = 21
+# Longer than the allocator takes to give back what a rebuild freed.
+IDLE_SECONDS = 12
 
 
 def frame(message):
@@ -94,7 +98,7 @@ def with_list_response(text):
     return text[:at] + "Vec<" + text[at:end] + ">" + text[end:]
 
 
-def session(vantrel, root, handler):
+def session(vantrel, root, handler, idle=False):
     uri_root = "file://" + root
     uri = "file://" + handler
     with open(handler) as source:
@@ -146,11 +150,21 @@ def session(vantrel, root, handler):
     wait_for(server.stdout, lambda m: m.get("method") == "textDocument/publishDiagnostics"
              and m["params"]["uri"] == uri and m["params"]["diagnostics"])
     edit = time.perf_counter() - start
+    idle_rss = None
+    if idle:
+        for version in range(4, 12):
+            send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+                  "params": {"textDocument": {"uri": uri, "version": version},
+                             "contentChanges": [{"text": retyped if version % 2 else text}]}})
+            send(hover(100 + version))
+            wait_for(server.stdout, lambda m: m.get("id") == 100 + version)
+        time.sleep(IDLE_SECONDS)
+        idle_rss = rss_kib(server.pid)
     send({"jsonrpc": "2.0", "id": 4, "method": "shutdown"})
     send({"jsonrpc": "2.0", "method": "exit"})
     server.stdin.close()
     server.wait()
-    return first, retype, edit, rss, lookups
+    return first, retype, edit, rss, idle_rss, lookups
 
 
 TIMED_RA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "timed_ra.py")
@@ -208,11 +222,12 @@ def cold_check(vantrel, root):
 def main():
     vantrel, root, runs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
     handler = handler_file(root)
-    firsts, retypes, edits, checks, rss = [], [], [], [], 0
+    firsts, retypes, edits, checks, rss, idle_rss = [], [], [], [], 0, 0
     lookups = {"hover": [], "definition": [], "references": []}
-    for _ in range(runs):
+    for run in range(runs):
         checks.append(cold_check(vantrel, root))
-        first, retype, edit, kib, times = session(vantrel, root, handler)
+        first, retype, edit, kib, idle_kib, times = session(vantrel, root, handler, idle=run == 0)
+        idle_rss = idle_kib or idle_rss
         retypes.append(retype)
         for method, median in times.items():
             lookups[method].append(median)
@@ -228,6 +243,7 @@ def main():
     print(f"  {'lsp: didChange (retype) -> next':30} {retype:8.1f} ms  {retype / check:.2f}x of the cold check")
     print(f"  {'lsp: didChange -> diagnostics':30} {edit:8.1f} ms  {edit / check:.2f}x of the cold check")
     print(f"  {'lsp: resident after snapshot':30} {rss:8d} KiB")
+    print(f"  {'lsp: resident idle after edits':30} {idle_rss:8d} KiB  ({IDLE_SECONDS} s after the tenth edit)")
     for method, medians in lookups.items():
         value = statistics.median(medians) * 1000
         print(f"  {'lsp: ' + method + ' (clean)':30} {value:8.3f} ms  {value / check:.4f}x of the cold check")
