@@ -500,22 +500,22 @@ int replace_file_errno(const fs::path& full, std::string_view contents) {
   return EEXIST;
 }
 
-/// Whether `full` is still the file last left there with `contents`.
-bool unchanged_since_written(const WrittenFiles& written, const fs::path& full, const std::string& contents) {
+/// Whether `full` is still the file last left there with a text of `digest`.
+bool unchanged_since_written(const WrittenFiles& written, const fs::path& full, const TextDigest& digest) {
   auto found = written.find(full);
-  if (found == written.end() || found->second.digest != text_digest(contents)) return false;
+  if (found == written.end() || found->second.digest != digest) return false;
   std::optional<base::FileStamp> stamp = base::file_stamp(full, base::Links::Stop);
   return stamp && *stamp == found->second.stamp;
 }
 
-/// Remembers that `full` now holds `contents`.
-void remember(WrittenFiles& written, const fs::path& full, const std::string& contents) {
+/// Remembers that `full` now holds a text of `digest`.
+void remember(WrittenFiles& written, const fs::path& full, const TextDigest& digest) {
   std::optional<base::FileStamp> stamp = base::file_stamp(full, base::Links::Stop);
   if (!stamp) {
     written.erase(full);
     return;
   }
-  written[full] = WrittenFile{text_digest(contents), *stamp};
+  written[full] = WrittenFile{digest, *stamp};
 }
 
 }  // namespace
@@ -572,10 +572,12 @@ base::Result<bool, std::string> write_package(const fs::path& dir, const Generat
   bool changed = false;
   for (const GeneratedFile* file : planned) {
     fs::path full = dir / file->path;
-    if (written && unchanged_since_written(*written, full, file->contents)) continue;
+    // One hash of the text serves the comparison and the memory after it.
+    const TextDigest digest = written ? text_digest(file->contents) : TextDigest{};
+    if (written && unchanged_since_written(*written, full, digest)) continue;
     auto existing = base::read_file(full);
     if (existing && *existing == file->contents) {
-      if (written) remember(*written, full, file->contents);
+      if (written) remember(*written, full, digest);
       continue;
     }
     fs::path parent = full.parent_path();
@@ -584,7 +586,7 @@ base::Result<bool, std::string> write_package(const fs::path& dir, const Generat
     if (ec) return base::err("failed to create " + parent.string() + ": " + ec.message());
     if (int error = replace_file_errno(full, file->contents); error != 0)
       return base::err("failed to write " + full.string() + ": " + system_error_text(error));
-    if (written) remember(*written, full, file->contents);
+    if (written) remember(*written, full, digest);
     changed = true;
   }
   for (const fs::path& path : survey.stale) {

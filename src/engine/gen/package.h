@@ -145,7 +145,7 @@ std::string package_json(const std::string& ts_package);
 /// directory and a rename. The failure is the system's error text.
 base::Result<base::Unit, std::string> replace_file(const std::filesystem::path& path, std::string_view contents);
 
-/// A text's length and two 64-bit hashes of it, under different seeds: what
+/// A text's length and two 64-bit hashes of it, computed differently: what
 /// a long-lived caller keeps of each generated file to tell whether a new
 /// text is the one it left there. Keeping the texts themselves doubled what
 /// the generated package cost a language server's memory, as the generation
