@@ -23,8 +23,8 @@ namespace {
 std::vector<model::SourceLines> source_lines(const model::Contract& contract, const std::filesystem::path& root,
                                              const model::FileProvider& files) {
   std::set<std::string> paths;
-  for (const auto& type : contract.types) paths.insert(type.spans.name.file);
-  for (const auto& error : contract.errors) paths.insert(error.spans.name.file);
+  for (const model::TypeDecl& type : contract.types) paths.insert(type.spans.name.file);
+  for (const model::ErrorDecl& error : contract.errors) paths.insert(error.spans.name.file);
   for (const auto& endpoint : contract.endpoints) {
     paths.insert(endpoint.spans.name.file);
     for (const auto& mount : endpoint.router_mounts) paths.insert(mount.file);

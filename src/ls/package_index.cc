@@ -116,7 +116,7 @@ PackageIndex build_package_index(const model::Contract& contract, const std::vec
       index.mounts.push_back({e, m});
     }
   }
-  for (uint32_t e = 0; e < contract.errors.size(); ++e) index.errors_of.add(contract.errors[e].id.str(), e);
+  for (uint32_t e = 0; e < contract.errors.size(); ++e) index.errors_of.add(contract.errors[e]->id.str(), e);
   index.marks_at.finish();
   index.symbols_at.finish();
   index.mounts_at.finish();

@@ -159,6 +159,11 @@ template <contract_json::Record R>
 void write_value(PrettyWriter& w, const R& record);
 
 template <class T>
+void write_value(PrettyWriter& w, const Shared<T>& shared) {
+  write_value(w, *shared);
+}
+
+template <class T>
 void write_value(PrettyWriter& w, const std::vector<T>& items) {
   w.begin_array();
   for (const T& item : items) write_value(w, item);

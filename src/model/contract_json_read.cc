@@ -230,6 +230,11 @@ void read_value(Reader& r, const Json& j, const Path& path, std::vector<T>& out)
 template <contract_json::Record R>
 void read_value(Reader& r, const Json& j, const Path& path, R& out);
 
+template <class T>
+void read_value(Reader& r, const Json& j, const Path& path, Shared<T>& out) {
+  read_value(r, j, path, out.edit());
+}
+
 /// `read_value` as a function that returns the value, for `Reader::field`.
 template <class T>
 T read_as(Reader& r, const Json& j, const Path& path) {

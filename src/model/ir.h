@@ -4,7 +4,9 @@
 // navigate by it. Field order in each record is also the key order of
 // contract.json (model/contract_json.h), so do not reorder fields.
 //
-// All records own their data and copy deeply; every record compares by value.
+// All records own their data and copy deeply, but for the contract's type
+// and error declarations, which copies share (model/shared_record.h); every
+// record compares by value.
 #pragma once
 
 #include <array>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "model/box.h"
+#include "model/shared_record.h"
 #include "model/span.h"
 
 namespace vantrel::model {
@@ -513,8 +516,9 @@ struct Contract {
   uint32_t schema_version = kSchemaVersion;
   PackageMeta package;
   std::vector<Endpoint> endpoints;
-  std::vector<TypeDecl> types;
-  std::vector<ErrorDecl> errors;
+  /// Shared: a rebuild takes most records over from the previous contract.
+  std::vector<Shared<TypeDecl>> types;
+  std::vector<Shared<ErrorDecl>> errors;
   /// The lines of the files the spans point into, in path order, so that a
   /// contract.json read back without its sources (the base of a diff) still
   /// shows each span's line. Only a written contract.json carries them;
@@ -529,9 +533,9 @@ struct Contract {
 /// contract's records knows by this that a contract handed to it later is
 /// that same one, moved but unchanged, and keeps no copy of its own.
 struct RecordPlacement {
-  const TypeDecl* types = nullptr;
+  const Shared<TypeDecl>* types = nullptr;
   size_t type_count = 0;
-  const ErrorDecl* errors = nullptr;
+  const Shared<ErrorDecl>* errors = nullptr;
   size_t error_count = 0;
   const Endpoint* endpoints = nullptr;
   size_t endpoint_count = 0;

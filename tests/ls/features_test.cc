@@ -11,7 +11,7 @@ using Kind = SymbolTarget::Kind;
 
 std::shared_ptr<const model::Contract> contract_of_types(std::vector<model::TypeDecl> types) {
   model::Contract contract;
-  contract.types = std::move(types);
+  contract.types.assign(std::make_move_iterator(types.begin()), std::make_move_iterator(types.end()));
   return std::make_shared<const model::Contract>(std::move(contract));
 }
 

@@ -146,9 +146,25 @@ TEST(RecordTest, ContractCopiesCompareEqualAndIndependently) {
   contract.types.push_back(decl);
   Contract copy = contract;
   EXPECT_EQ(copy, contract);
-  std::get<TypeShape::Newtype>(copy.types[0].shape.value).inner = TypeExpr::primitive(Primitive::U64);
+  EXPECT_TRUE(copy.types[0].same(contract.types[0]));  // a copy shares the record
+  std::get<TypeShape::Newtype>(copy.types[0].edit().shape.value).inner = TypeExpr::primitive(Primitive::U64);
   EXPECT_NE(copy, contract);
+  EXPECT_FALSE(copy.types[0].same(contract.types[0]));
+  EXPECT_EQ(*contract.types[0], decl);  // the original saw nothing of the edit
   EXPECT_EQ(contract.schema_version, 3u);
+}
+
+TEST(RecordTest, SharedRecordsCompareByValueAndEditInPlaceWhenAlone) {
+  TypeDecl decl;
+  decl.rust_name = "User";
+  Shared<TypeDecl> one(decl);
+  Shared<TypeDecl> other(decl);
+  EXPECT_FALSE(one.same(other));
+  EXPECT_EQ(one, other);
+  const TypeDecl* before = &*one;
+  one.edit().rust_name = "Account";  // nobody else holds it: no copy
+  EXPECT_EQ(&*one, before);
+  EXPECT_NE(one, other);
 }
 
 }  // namespace

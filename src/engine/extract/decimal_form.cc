@@ -71,13 +71,12 @@ DecimalForm decimal_form(const std::vector<Package>& packages) {
   return enables(packages, "serde-arbitrary-precision") ? DecimalForm::ExactNumber : DecimalForm::Number;
 }
 
-void apply_decimal_form(DecimalForm form, std::map<model::SymbolId, model::TypeDecl>& types,
-                        std::map<model::SymbolId, model::ErrorDecl>& errors,
+void apply_decimal_form(DecimalForm form, LoweredTypes& types, LoweredErrors& errors,
                         std::vector<model::Endpoint>& endpoints, std::vector<model::Diagnostic>& diagnostics) {
   if (form == DecimalForm::Text) return;
-  for (auto& [id, decl] : types) rewrite_shape(decl.shape);
+  for (auto& [id, decl] : types) rewrite_shape(decl.edit().shape);
   for (auto& [id, error] : errors)
-    for (model::ErrorVariant& variant : error.variants) rewrite_fields(variant.fields);
+    for (model::ErrorVariant& variant : error.edit().variants) rewrite_fields(variant.fields);
   for (model::Endpoint& endpoint : endpoints) rewrite_endpoint(endpoint);
   if (form == DecimalForm::ExactNumber) {
     diagnostics.push_back(model::Diagnostic::warning(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extract/lowered_decls.h"
 #include "engine/workspace.h"
 #include "model/diag.h"
 #include "model/ir.h"
@@ -23,8 +24,7 @@ DecimalForm decimal_form(const std::vector<Package>& packages);
 /// Every `Decimal` in the declarations and endpoints as the number serde
 /// writes when `form` is not Text; for ExactNumber, also a warning that the
 /// client cannot hold every digit.
-void apply_decimal_form(DecimalForm form, std::map<model::SymbolId, model::TypeDecl>& types,
-                        std::map<model::SymbolId, model::ErrorDecl>& errors,
+void apply_decimal_form(DecimalForm form, LoweredTypes& types, LoweredErrors& errors,
                         std::vector<model::Endpoint>& endpoints, std::vector<model::Diagnostic>& diagnostics);
 
 }  // namespace vantrel::engine::extract

@@ -78,7 +78,8 @@ std::vector<Decl> kept_sorted(std::map<SymbolId, Decl>& all, const std::unordere
     if (seen.count(id.str()) != 0) order.push_back(&decl);
   }
   // The map iterates by id, so a stable sort by name leaves ties in id order.
-  std::stable_sort(order.begin(), order.end(), [](const Decl* a, const Decl* b) { return a->ts_name < b->ts_name; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Decl* a, const Decl* b) { return (*a)->ts_name < (*b)->ts_name; });
   std::vector<Decl> kept;
   kept.reserve(order.size());
   for (Decl* decl : order) kept.push_back(std::move(*decl));
@@ -206,8 +207,7 @@ void collect_expr(const model::TypeExpr& expr, std::vector<SymbolId>& out) {
 }
 
 std::unordered_set<std::string_view> reachable_ids(const std::vector<model::Endpoint>& endpoints,
-                                                   const std::map<SymbolId, model::TypeDecl>& types,
-                                                   const std::map<SymbolId, model::ErrorDecl>& errors) {
+                                                   const LoweredTypes& types, const LoweredErrors& errors) {
   std::vector<const SymbolId*> work;
   for (const model::Endpoint& endpoint : endpoints) collect_endpoint(endpoint, work);
   auto push = [&](const SymbolId& id) { work.push_back(&id); };
@@ -221,10 +221,10 @@ std::unordered_set<std::string_view> reachable_ids(const std::vector<model::Endp
     if (seen.count(id.str()) != 0) continue;
     if (auto type = types.find(id); type != types.end()) {
       seen.insert(type->first.str());
-      model::for_each_shape_type(type->second.shape, [&](const model::TypeExpr& ty) { for_each_named_id(ty, push); });
+      model::for_each_shape_type(type->second->shape, [&](const model::TypeExpr& ty) { for_each_named_id(ty, push); });
     } else if (auto error = errors.find(id); error != errors.end()) {
       seen.insert(error->first.str());
-      for (const model::ErrorVariant& variant : error->second.variants) {
+      for (const model::ErrorVariant& variant : error->second->variants) {
         for (const model::Field& field : variant.fields) for_each_named_id(field.ty, push);
       }
     }

@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "base/two_threads.h"
+#include "engine/extract/lowered_decls.h"
 #include "engine/extract/lowering_memo.h"
 #include "engine/extract/modules.h"
 #include "engine/workspace.h"
@@ -55,8 +56,7 @@ base::Result<Extraction, model::Diagnostic> extract(const Workspace& workspace, 
 /// the contract goes through the set, and ordered ids compared long shared
 /// prefixes at each step.
 std::unordered_set<std::string_view> reachable_ids(const std::vector<model::Endpoint>& endpoints,
-                                                   const std::map<model::SymbolId, model::TypeDecl>& types,
-                                                   const std::map<model::SymbolId, model::ErrorDecl>& errors);
+                                                   const LoweredTypes& types, const LoweredErrors& errors);
 
 /// Appends the declaration ids a type expression names (through options,
 /// lists and maps) to `out`.

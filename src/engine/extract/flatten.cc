@@ -21,8 +21,7 @@ struct Merged {
 
 class Flattener {
  public:
-  Flattener(const std::map<SymbolId, model::TypeDecl>& types, const std::set<SymbolId>& flattened,
-            std::vector<Diagnostic>& diagnostics)
+  Flattener(const LoweredTypes& types, const std::set<SymbolId>& flattened, std::vector<Diagnostic>& diagnostics)
       : types_(types), flattened_(flattened), diagnostics_(diagnostics) {}
 
   /// The merged fields of a struct that is not reached through a flattened
@@ -94,25 +93,25 @@ class Flattener {
     const auto* named = std::get_if<TypeExpr::Named>(&ty.value);
     auto decl = named ? types_.find(named->id) : types_.end();
     const auto* shape =
-        decl != types_.end() ? std::get_if<model::TypeShape::Struct>(&decl->second.shape.value) : nullptr;
+        decl != types_.end() ? std::get_if<model::TypeShape::Struct>(&decl->second->shape.value) : nullptr;
     if (shape == nullptr) {
       return refuse(field, "serde flatten is supported for Api structs with named fields and for maps of "
                            "serde_json::Value; `" + field.rust_name + "` holds neither");
     }
     if (shape->deny_unknown_fields) {
-      return refuse(field, "`" + decl->second.rust_name +
+      return refuse(field, "`" + decl->second->rust_name +
                                "` cannot be flattened: it uses serde deny_unknown_fields, which serde does not support "
                                "with flatten");
     }
-    std::optional<Merged> inner = resolve(decl->second, *shape, &field);
+    std::optional<Merged> inner = resolve(*decl->second, *shape, &field);
     if (!inner) return;
     for (Field& f : inner->fields) {
-      f.ty = model::substituted(f.ty, decl->second.type_params, named->args);
+      f.ty = model::substituted(f.ty, decl->second->type_params, named->args);
       add(out, std::move(f), owner);
     }
     if (inner->rest) {
       if (out.rest) return refuse(field, "`" + owner + "` flattens a second map; serde gives each every remaining key");
-      out.rest = model::substituted(*inner->rest, decl->second.type_params, named->args);
+      out.rest = model::substituted(*inner->rest, decl->second->type_params, named->args);
     }
   }
 
@@ -133,7 +132,7 @@ class Flattener {
     return merged;
   }
 
-  const std::map<SymbolId, model::TypeDecl>& types_;
+  const LoweredTypes& types_;
   const std::set<SymbolId>& flattened_;
   std::vector<Diagnostic>& diagnostics_;
   std::map<SymbolId, Merged> resolved_;
@@ -142,7 +141,7 @@ class Flattener {
 
 }  // namespace
 
-void merge_flattened(std::map<SymbolId, model::TypeDecl>& types, std::map<SymbolId, model::ErrorDecl>& errors,
+void merge_flattened(LoweredTypes& types, LoweredErrors& errors,
                      const std::set<SymbolId>& flattened, std::vector<Diagnostic>& diagnostics) {
   if (flattened.empty()) return;
   // Every merge reads the declarations as lowering left them; the results
@@ -150,22 +149,33 @@ void merge_flattened(std::map<SymbolId, model::TypeDecl>& types, std::map<Symbol
   Flattener flattener(types, flattened, diagnostics);
   std::vector<std::pair<std::vector<Field>*, Merged>> results;
   std::vector<std::pair<model::TypeShape::Struct*, std::optional<TypeExpr>>> rests;
-  for (auto& [id, decl] : types) {
-    if (auto* s = std::get_if<model::TypeShape::Struct>(&decl.shape.value)) {
+  // Only a record that holds a flattened field is edited (and so copied
+  // when shared); the flattener reads the copy as it read the original.
+  auto holds_flattened = [&](const auto& variants) {
+    return std::any_of(variants.begin(), variants.end(),
+                       [&](const auto& variant) { return flattener.holds_flattened(variant.fields); });
+  };
+  for (auto& [id, shared] : types) {
+    if (const auto* s = std::get_if<model::TypeShape::Struct>(&shared->shape.value)) {
       if (!flattener.holds_flattened(s->fields)) continue;
-      std::optional<Merged> merged = flattener.resolve_struct(decl, *s);
+      std::optional<Merged> merged = flattener.resolve_struct(*shared, *s);
       if (!merged) merged.emplace();
-      rests.emplace_back(s, merged->rest);
-      results.emplace_back(&s->fields, std::move(*merged));
-    } else if (auto* e = std::get_if<model::TypeShape::Enum>(&decl.shape.value)) {
-      for (model::EnumVariant& variant : e->variants) {
+      auto& edited = std::get<model::TypeShape::Struct>(shared.edit().shape.value);
+      rests.emplace_back(&edited, merged->rest);
+      results.emplace_back(&edited.fields, std::move(*merged));
+    } else if (const auto* e = std::get_if<model::TypeShape::Enum>(&shared->shape.value)) {
+      if (!holds_flattened(e->variants)) continue;
+      model::TypeDecl& decl = shared.edit();
+      for (model::EnumVariant& variant : std::get<model::TypeShape::Enum>(decl.shape.value).variants) {
         if (!flattener.holds_flattened(variant.fields)) continue;
         results.emplace_back(&variant.fields,
                              flattener.merge(variant.fields, decl.rust_name + "::" + variant.rust_name, false, false));
       }
     }
   }
-  for (auto& [id, error] : errors) {
+  for (auto& [id, shared] : errors) {
+    if (!holds_flattened(shared->variants)) continue;
+    model::ErrorDecl& error = shared.edit();
     for (model::ErrorVariant& variant : error.variants) {
       if (!flattener.holds_flattened(variant.fields)) continue;
       results.emplace_back(&variant.fields,

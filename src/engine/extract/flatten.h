@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/extract/lowered_decls.h"
 #include "model/diag.h"
 #include "model/ir.h"
 
@@ -23,8 +24,7 @@ namespace vantrel::engine::extract {
 /// second rest map, a key that comes twice, a struct that flattens itself,
 /// and `deny_unknown_fields` on either side (serde does not support it with
 /// flatten).
-void merge_flattened(std::map<model::SymbolId, model::TypeDecl>& types,
-                     std::map<model::SymbolId, model::ErrorDecl>& errors, const std::set<model::SymbolId>& flattened,
+void merge_flattened(LoweredTypes& types, LoweredErrors& errors, const std::set<model::SymbolId>& flattened,
                      std::vector<model::Diagnostic>& diagnostics);
 
 }  // namespace vantrel::engine::extract

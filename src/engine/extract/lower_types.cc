@@ -552,7 +552,7 @@ void ContractLowering::lower_api_body(const model::SymbolId& id, const ModulePat
   Bindings own;
   for (const syntax::TypeParam& param : *params) {
     own.emplace_back(param.name, TypeExpr::param(param.name));
-    types[id].type_params.push_back(param.name);
+    types[id].edit().type_params.push_back(param.name);
   }
   ScopedBindings scope(bindings_, std::move(own));
   const auto& serde = decl.serde;
@@ -614,7 +614,7 @@ void ContractLowering::lower_api_body(const model::SymbolId& id, const ModulePat
     if (!lowered) return;
     shape = std::move(*lowered);
   }
-  types[id].shape = std::move(shape);
+  types[id].edit().shape = std::move(shape);
 }
 
 std::optional<model::TypeShape> ContractLowering::lower_api_enum(const ModulePath& module,
@@ -720,7 +720,7 @@ void ContractLowering::lower_error_body(const model::SymbolId& id, const ModuleP
     out.spans = std::move(lowered->spans);
     variants.push_back(std::move(out));
   }
-  errors[id].variants = std::move(variants);
+  errors[id].edit().variants = std::move(variants);
 }
 
 std::optional<model::EnumVariant> ContractLowering::lower_enum_variant(const ModulePath& module,

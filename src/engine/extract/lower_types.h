@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/extract/item_syntax.h"
+#include "engine/extract/lowered_decls.h"
 #include "engine/extract/lowering_memo.h"
 #include "engine/extract/modules.h"
 #include "engine/extract/resolve.h"
@@ -71,8 +72,8 @@ class ContractLowering {
   /// The aliases being expanded, innermost last.
   std::vector<QueuedDecl> alias_stack;
   /// Lowered declarations by id (provisional ones included).
-  std::map<model::SymbolId, model::TypeDecl> types;
-  std::map<model::SymbolId, model::ErrorDecl> errors;
+  LoweredTypes types;
+  LoweredErrors errors;
   /// The fields marked `#[serde(flatten)]`, which stand in `types` and
   /// `errors` as written until merge_flattened (flatten.h) replaces them.
   std::set<model::SymbolId> flattened_fields;

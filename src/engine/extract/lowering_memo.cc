@@ -159,8 +159,8 @@ void LoweringMemo::end_round(const model::Contract& contract,
     round.entries.emplace(id.str(), Kept{*found->second, static_cast<uint32_t>(index)});
     by_id.erase(found);  // a second record of the same id is lowered again
   };
-  for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i].id, false, i);
-  for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i].id, true, i);
+  for (size_t i = 0; i < contract.types.size(); ++i) keep(contract.types[i]->id, false, i);
+  for (size_t i = 0; i < contract.errors.size(); ++i) keep(contract.errors[i]->id, true, i);
   // An endpoint's record is found by where its handler starts in its file.
   std::unordered_map<std::string_view, std::vector<std::pair<uint32_t, uint32_t>>> endpoints_in;
   for (size_t i = 0; i < contract.endpoints.size(); ++i) {

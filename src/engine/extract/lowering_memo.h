@@ -99,8 +99,13 @@ class LoweringMemo {
   const KeptHandlers* valid_handlers(const ModuleData* data) const;
   /// Endpoint `i` of remembered handlers as lowering gave it.
   model::Endpoint endpoint_record(const KeptHandlers& kept, size_t i) const;
-  const model::TypeDecl& type_record(const Kept& kept) const { return remembered_.contract->types[kept.index]; }
-  const model::ErrorDecl& error_record(const Kept& kept) const { return remembered_.contract->errors[kept.index]; }
+  /// The remembered record itself, which the new contract shares.
+  const model::Shared<model::TypeDecl>& type_record(const Kept& kept) const {
+    return remembered_.contract->types[kept.index];
+  }
+  const model::Shared<model::ErrorDecl>& error_record(const Kept& kept) const {
+    return remembered_.contract->errors[kept.index];
+  }
 
   /// The id of a module of this round's map; nothing for one it does not hold.
   std::optional<uint32_t> module_id(const ModuleData* data) const;

@@ -127,7 +127,7 @@ void emit_errors(TsLowering& lowering) {
   }
   items.push_back(runtime_import(lowering, {"Effect", "Schema"}, kCompat));
   NameSet referenced;
-  for (const auto& error : lowering.contract().errors)
+  for (const model::ErrorDecl& error : lowering.contract().errors)
     for (const auto& variant : error.variants)
       for (const auto& field : variant.fields) collect_named(field.ty, referenced);
   if (!referenced.empty()) items.push_back(import(names_of(referenced), "./schemas"));

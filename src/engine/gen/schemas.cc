@@ -246,7 +246,7 @@ Expr TsLowering::schema_expr(const model::TypeExpr& ty) {
                                                                     ts_type(model::TypeExpr{named}, scratch) +
                                                                     ", unknown>")));
                           }
-                          for (const auto& error : contract_.errors) {
+                          for (const model::ErrorDecl& error : contract_.errors) {
                             if (error.id == named.id) {
                               diagnostics_.push_back(model::Diagnostic::error(
                                   "error-as-type", "API error `" + named.name +
@@ -330,7 +330,7 @@ Expr TsLowering::schema_expr_imported(const model::TypeExpr& ty, EndpointImports
 std::vector<const model::TypeDecl*> TsLowering::topo_sorted_types() {
   enum class State { Visiting, Done };
   std::unordered_map<std::string_view, const model::TypeDecl*> by_id;
-  for (const auto& decl : contract_.types) by_id.emplace(decl.id.str(), &decl);
+  for (const model::TypeDecl& decl : contract_.types) by_id.emplace(decl.id.str(), &decl);
   std::unordered_map<const model::TypeDecl*, State> state;
   std::vector<const model::TypeDecl*> order;
 

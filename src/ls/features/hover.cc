@@ -30,6 +30,10 @@ template <class T>
 const T* at(const std::vector<T>& list, uint32_t index) {
   return index < list.size() ? &list[index] : nullptr;
 }
+template <class T>
+const T* at(const std::vector<model::Shared<T>>& list, uint32_t index) {
+  return index < list.size() ? &*list[index] : nullptr;
+}
 
 const model::Field* field_of(const std::vector<model::Field>& fields, uint32_t index) { return at(fields, index); }
 
@@ -52,7 +56,7 @@ std::optional<std::string> endpoint_text(const PackageSnapshot& package, const m
   std::vector<std::string> entries;
   for (const model::ErrorRef& ref : endpoint.errors) {
     for (uint32_t e : package.index.errors_of.find(ref.id.str())) {
-      for (const auto& v : package.contract->errors[e].variants)
+      for (const auto& v : package.contract->errors[e]->variants)
         entries.push_back(fmt::format("{} ({})", v.tag, v.status));
       break;
     }

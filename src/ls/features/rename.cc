@@ -54,6 +54,10 @@ template <class T>
 const T* at(const std::vector<T>& list, uint32_t index) {
   return index < list.size() ? &list[index] : nullptr;
 }
+template <class T>
+const T* at(const std::vector<model::Shared<T>>& list, uint32_t index) {
+  return index < list.size() ? &*list[index] : nullptr;
+}
 
 /// A field, variant or parameter, with what ties its Rust name to its name on
 /// the wire (the TypeScript property or tag): the rule its container gives

@@ -31,7 +31,7 @@ Outcome run(const std::vector<std::pair<std::string, std::string>>& files,
   EXPECT_TRUE(result);
   Outcome out{std::move(result).value(), {}, {}};
   for (const auto& d : out.extraction.diagnostics) out.codes.emplace_back(d.code);
-  for (const auto& t : out.extraction.contract.types) out.type_names.push_back(t.ts_name);
+  for (const model::TypeDecl& t : out.extraction.contract.types) out.type_names.push_back(t.ts_name);
   return out;
 }
 
@@ -72,7 +72,7 @@ TEST(Extract, FlattenedFieldsTakeThePlaceOfTheirField) {
   EXPECT_THAT(keys, ElementsAre("id", "owner", "createdAt"));
   EXPECT_EQ(shape.fields.at(1).ty, model::TypeExpr::primitive(model::Primitive::Bool));
   EXPECT_EQ(shape.rest, model::TypeExpr::external(model::ExternalType::JsonValue));
-  const auto& event = std::get<model::TypeShape::Enum>(r.extraction.contract.types.at(0).shape.value);
+  const auto& event = std::get<model::TypeShape::Enum>(r.extraction.contract.types.at(0)->shape.value);
   EXPECT_EQ(event.variants.at(0).fields.at(0).wire_name, "createdAt");
 }
 
@@ -100,7 +100,7 @@ TEST(Extract, DecimalsAreWhatTheBuildsFeaturesMakeOfThem) {
                     c.features);
     EXPECT_EQ(r.codes, c.codes);
     const model::TypeExpr decimal = model::TypeExpr::external(c.expected);
-    const auto& price = std::get<model::TypeShape::Struct>(r.extraction.contract.types.at(0).shape.value);
+    const auto& price = std::get<model::TypeShape::Struct>(r.extraction.contract.types.at(0)->shape.value);
     EXPECT_EQ(price.fields.at(0).ty, model::TypeExpr::list(decimal));  // the option is the field's nullability
     EXPECT_EQ(price.fields.at(1).ty, model::TypeExpr::map(model::TypeExpr::primitive(model::Primitive::String), decimal));
     EXPECT_EQ(r.extraction.contract.endpoints.at(0).request.query_params.at(0).ty, decimal);

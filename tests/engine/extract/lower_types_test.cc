@@ -26,7 +26,7 @@ model::SymbolId type_id(const ModulePath& module, const std::string& name) {
 
 const model::TypeDecl* find_type(ContractLowering& lowering, const ModulePath& module, const std::string& name) {
   auto it = lowering.types.find(type_id(module, name));
-  return it == lowering.types.end() ? nullptr : &it->second;
+  return it == lowering.types.end() ? nullptr : &*it->second;
 }
 
 const std::vector<model::Field>& struct_fields(const model::TypeDecl& decl) {
@@ -491,7 +491,7 @@ TEST(LowerDeclTest, ErrorTagsMustNameATypeScriptClass) {
   lowering.lower_named_decl(kApp, "Lower");
   std::vector<std::string> tags;
   for (const auto& [id, error] : lowering.errors) {
-    for (const model::ErrorVariant& v : error.variants) tags.push_back(v.tag);
+    for (const model::ErrorVariant& v : error->variants) tags.push_back(v.tag);
   }
   std::sort(tags.begin(), tags.end());
   EXPECT_EQ(tags, (std::vector<std::string>{"Denied", "taken"}));

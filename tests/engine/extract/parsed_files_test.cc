@@ -28,7 +28,7 @@ Workspace one_package() {
 
 std::vector<std::string> type_names(const Extraction& extraction) {
   std::vector<std::string> names;
-  for (const auto& type : extraction.contract.types) names.push_back(type.ts_name);
+  for (const model::TypeDecl& type : extraction.contract.types) names.push_back(type.ts_name);
   return names;
 }
 

@@ -87,11 +87,11 @@ TEST(Generate, AMemoOfThePreviousGenerationChangesNothing) {
   contract.endpoints.pop_back();
   step("a module gone");
   ASSERT_FALSE(contract.types.empty());
-  contract.types.front().docs = "Changed type docs.";
+  contract.types.front().edit().docs = "Changed type docs.";
   step("a type changed");
   contract.types.push_back(contract.types.front());
-  contract.types.back().ts_name = "Schema";
-  contract.types.back().id = model::SymbolId::from_parts("type", {"acme_api::Schema"});
+  contract.types.back().edit().ts_name = "Schema";
+  contract.types.back().edit().id = model::SymbolId::from_parts("type", {"acme_api::Schema"});
   step("a type named like the runtime's Schema: every file aliases it");
   contract.types.pop_back();
   step("and gone again");
@@ -216,7 +216,7 @@ TEST(Generate, ModulesInByteOrderAndErrorsImportReferencedSchemas) {
   e2.ts_name = "getAdmin";
   e2.id = id("endpoint", "getAdmin");
   c.endpoints.push_back(e2);
-  c.errors[0].variants.push_back(
+  c.errors[0].edit().variants.push_back(
       error_variant("UserError", "Bad", 400, {field("UserError::Bad", "who", model::TypeExpr::list(named("type", "User")))}));
   auto result = generate(c, GenOptions{});
   EXPECT_EQ(paths_of(result.package),

@@ -64,8 +64,8 @@ TEST(SymbolTable, LaterNamesReplaceEarlierOnes) {
   // A type spelled like an endpoint function, and an error class spelled
   // like a type: errors come last, so the root sees the error class.
   model::Contract c = acme_contract();
-  c.types[0].ts_name = "getUser";
-  c.errors[0].variants[0].tag = "Order";
+  c.types[0].edit().ts_name = "getUser";
+  c.errors[0].edit().variants[0].tag = "Order";
   const SymbolTable table(c);
   EXPECT_EQ(table.lookup(SpecifierScope::root(), "getUser")->kind, UsageKind::TypeName);
   EXPECT_EQ(table.lookup(SpecifierScope::endpoint_module("users"), "getUser")->kind, UsageKind::EndpointFunction);

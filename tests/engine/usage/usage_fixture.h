@@ -60,8 +60,8 @@ inline std::string acme_id(const std::string& name) {
     std::map<std::string, std::string> out;
     const model::Contract c = acme_contract();
     for (const auto& e : c.endpoints) out[e.ts_name] = e.id.str();
-    for (const auto& t : c.types) out[t.ts_name] = t.id.str();
-    for (const auto& e : c.errors) {
+    for (const model::TypeDecl& t : c.types) out[t.ts_name] = t.id.str();
+    for (const model::ErrorDecl& e : c.errors) {
       out[e.ts_name] = e.id.str();
       for (const auto& v : e.variants) out[v.tag] = v.id.str();
     }
