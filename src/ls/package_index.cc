@@ -103,7 +103,7 @@ PackageIndex build_package_index(const model::Contract& contract, const std::vec
   for (uint32_t m = 0; m < marks.size(); ++m) {
     const engine::gen::Mark& mark = marks[m];
     index.marks_at.add(mark.file, mark.start, mark.end, m);
-    index.marks_of.add(mark.symbol, m);
+    index.marks_of.add(mark.symbol.str(), m);
   }
   for (uint32_t s = 0; s < symbols.size(); ++s) {
     index.symbols_at.add(symbols[s].file, symbols[s].start, symbols[s].end, s);

@@ -80,6 +80,7 @@ class SymbolId {
   std::string_view kind() const;
 
   friend bool operator==(const SymbolId& a, const SymbolId& b) { return a.str() == b.str(); }
+  friend bool operator==(const SymbolId& a, std::string_view b) { return a.str() == b; }
   friend std::strong_ordering operator<=>(const SymbolId& a, const SymbolId& b) { return a.str() <=> b.str(); }
 
  private:

@@ -45,13 +45,13 @@ TEST(PluginSnapshot, MarksInUtf16WithHoverAndRustTarget) {
     const json& entry = marks[i];
     std::string file = (package.dir / mark.file).string();
     std::string generated = *base::read_file(file);
-    const RustSymbol& symbol = package.symbols[package.index.symbols_of.find(mark.symbol).front()];
+    const RustSymbol& symbol = package.symbols[package.index.symbols_of.find(mark.symbol.str()).front()];
     EXPECT_EQ(entry, (json{{"end", utf16_before(generated, mark.end)},
                            {"file", file},
                            {"hover", *hover::markdown_for_symbol(package, symbol)},
                            {"kind", std::string(engine::gen::mark_kind_name(mark.kind))},
                            {"start", utf16_before(generated, mark.start)},
-                           {"symbol", mark.symbol},
+                           {"symbol", std::string(mark.symbol.str())},
                            {"target", {{"end", utf16_before(rust, symbol.end)},
                                        {"file", rust_path},
                                        {"start", utf16_before(rust, symbol.start)}}}}))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/gen/ast.h"
+#include "model/ir.h"
 
 namespace vantrel::engine::gen {
 
@@ -27,7 +28,9 @@ std::string string_literal(std::string_view text);
 /// A mark as recorded while printing: byte offsets into `Printer::out`, end
 /// exclusive, saturating at 4294967295.
 struct PrintedMark {
-  std::string symbol;
+  /// Held inline, without an allocation: a server that takes an unchanged
+  /// file's marks over copies thousands of them at each rebuild.
+  model::SymbolId symbol;
   MarkKind kind = MarkKind::Type;
   uint32_t start = 0;
   uint32_t end = 0;
@@ -38,7 +41,7 @@ struct PrintedMark {
 /// A mark of a finished file.
 struct Mark {
   std::string file;    ///< path relative to the package directory, "endpoints/users.ts"
-  std::string symbol;  ///< SymbolId string
+  model::SymbolId symbol;
   uint32_t start = 0;  ///< byte offsets into the complete file text
   uint32_t end = 0;
   uint32_t line = 0;       ///< zero-based line of `start`

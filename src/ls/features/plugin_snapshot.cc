@@ -19,7 +19,7 @@ std::optional<json> plugin_snapshot(const State& state) {
     for (const engine::gen::Mark& mark : package.generated_marks) {
       std::filesystem::path generated = package.dir / mark.file;
       const IndexedText* text = files.get(generated);
-      const auto& symbols = package.index.symbols_of.find(mark.symbol);
+      const auto& symbols = package.index.symbols_of.find(mark.symbol.str());
       if (!text || symbols.empty()) continue;
       const RustSymbol& symbol = package.symbols[symbols.front()];
       std::filesystem::path rust_file = state.root() / symbol.file.str();
@@ -31,7 +31,7 @@ std::optional<json> plugin_snapshot(const State& state) {
                        {"hover", hover ? json(*hover) : json(nullptr)},
                        {"kind", std::string(engine::gen::mark_kind_name(mark.kind))},
                        {"start", text->utf16_offset(mark.start)},
-                       {"symbol", mark.symbol},
+                       {"symbol", std::string(mark.symbol.str())},
                        {"target", {{"end", rust->utf16_offset(symbol.end)}, {"file", rust_file.string()}, {"start", rust->utf16_offset(symbol.start)}}}});
     }
   }

@@ -23,7 +23,7 @@ std::optional<Resolved> in_generated(const PackageSnapshot& package, size_t p, c
     if (!best || mark.end - mark.start < best->end - best->start) best = &mark;
   }
   if (!best) return std::nullopt;
-  return Resolved{best->symbol, {}, p, best->start, best->end};
+  return Resolved{std::string(best->symbol.str()), {}, p, best->start, best->end};
 }
 
 std::optional<Resolved> in_rust(const Snapshot& snapshot, const std::string& relative, std::string_view text,

@@ -37,7 +37,7 @@ std::string describe_marks(const std::vector<Mark>& marks,
     std::string_view marked = m.end <= text.size() && m.start <= m.end ? text.substr(m.start, m.end - m.start) : "";
     out += m.file + " " + std::to_string(m.line) + ":" + std::to_string(m.character) + " " +
            std::to_string(m.start) + "-" + std::to_string(m.end) + " " + std::string(mark_kind_name(m.kind)) + " " +
-           m.symbol + " `" + std::string(marked) + "`\n";
+           std::string(m.symbol.str()) + " `" + std::string(marked) + "`\n";
   }
   return out;
 }

@@ -177,7 +177,7 @@ TEST(PrintMarks, OffsetsCountTheWholeOutputAndColumnsAreUtf16) {
   ASSERT_EQ(p.marks.size(), 4u);
   // Marks are recorded in the order their text ends: the key inside the
   // marked object comes before the object itself.
-  EXPECT_EQ(p.marks[0], (PrintedMark{"type:1", MarkKind::Type, 18, 19}));
+  EXPECT_EQ(p.marks[0], (PrintedMark{model::SymbolId("type:1"), MarkKind::Type, 18, 19}));
   EXPECT_EQ(p.out.substr(p.marks[1].start, p.marks[1].end - p.marks[1].start), "k");
   EXPECT_EQ(p.marks[1].kind, MarkKind::FieldKey);
   EXPECT_EQ(p.out.substr(p.marks[2].start, p.marks[2].end - p.marks[2].start), "{\n  k: v,\n}");
