@@ -433,13 +433,13 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
   GenResult head, tail, rest;
   GenMemo::Endpoints endpoints;
   GenMemo::Endpoints* remember = memo ? &endpoints : nullptr;
-  if (memo && memo->baseline && memo->head && memo->tail && memo->baseline->types == contract.types &&
+  if (memo && memo->baseline && memo->schemas && memo->baseline->types == contract.types &&
       memo->baseline->errors == contract.errors && memo->runtime == runtime &&
       memo->big_integers == options.big_integers) {
     rest = generate_rest(contract, runtime, options, &memo->endpoints, remember);
     memo->endpoints = std::move(endpoints);
     memo->saw(contract);
-    return merge_parts(*memo->head, *memo->tail, std::move(rest));
+    return merge_parts(*memo->schemas, {}, std::move(rest));
   }
   run_both(
       [&] {
@@ -447,15 +447,15 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
         tail = schemas_part(contract, runtime, options, GenPart::SchemasTail);
       },
       [&] { head = schemas_part(contract, runtime, options, GenPart::SchemasHead); });
+  GenResult schemas = merge_parts(std::move(head), std::move(tail), {});
   if (memo) {
     memo->saw(contract);
     memo->runtime = std::move(runtime);
     memo->big_integers = options.big_integers;
-    memo->head = head;
-    memo->tail = tail;
+    memo->schemas = schemas;
     memo->endpoints = std::move(endpoints);
   }
-  return merge_parts(std::move(head), std::move(tail), std::move(rest));
+  return merge_parts(std::move(schemas), {}, std::move(rest));
 }
 
 // ---------------------------------------------------------------------------

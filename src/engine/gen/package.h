@@ -72,9 +72,9 @@ struct GenMemo {
   std::shared_ptr<const model::Contract> baseline;
   RuntimeNames runtime;
   bool big_integers = false;
-  /// The two parts of schemas.ts as generated from the above; empty before
-  /// the first generation.
-  std::optional<GenResult> head, tail;
+  /// schemas.ts as generated from the above, its two parts already joined;
+  /// empty before the first generation.
+  std::optional<GenResult> schemas;
   /// One endpoint's items printed on their own (printed text does not
   /// depend on where it lands in its file), with their marks counted from
   /// the start of that text, what they import and the diagnostics lowering

@@ -125,7 +125,7 @@ TEST(Generate, WithoutPrintingTheDiagnosticsAreTheSameAndAMemoIsLeftAlone) {
   }
   // The memo took nothing from the silent generation: the next printing one
   // starts over and prints everything.
-  EXPECT_FALSE(memo.head);
+  EXPECT_FALSE(memo.schemas);
   EXPECT_TRUE(memo.endpoints.empty());
 }
 
