@@ -1,6 +1,7 @@
 // Which runtime names a package must alias: those it declares itself.
 #include "engine/gen/runtime_names.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <variant>
@@ -22,27 +23,42 @@ constexpr std::array<std::string_view, 13> kRuntimeNames = {
     "makeBinaryUploadClient", "makeSseClient",      "makeUnaryHttpClient",
     "renameOnSend"};
 
-/// The names that the package's own files declare at their top level.
+/// Whether `name` is a runtime name followed by nothing but `$` signs: a
+/// runtime name itself or one of its possible aliases.
+bool may_clash(std::string_view name) {
+  const size_t base = name.find_last_not_of('$');
+  if (base == std::string_view::npos) return false;
+  name = name.substr(0, base + 1);
+  return std::find(kRuntimeNames.begin(), kRuntimeNames.end(), name) != kRuntimeNames.end();
+}
+
+/// The names that the package's own files declare at their top level, of
+/// those that may clash with a runtime name or its alias: a workspace
+/// declares tens of thousands of names, and a set of all of them was a few
+/// percent of each rebuild.
 std::set<std::string, std::less<>> declared_names(const model::Contract& contract) {
   std::set<std::string, std::less<>> names;
+  auto add = [&](std::string_view name) {
+    if (may_clash(name)) names.emplace(name);
+  };
   for (const model::TypeDecl& type : contract.types) {
-    names.insert(type.ts_name);
+    add(type.ts_name);
     // A type parameter is a name inside its generic schema function, where
     // it would hide a runtime name of the same spelling.
-    names.insert(type.type_params.begin(), type.type_params.end());
+    for (const std::string& param : type.type_params) add(param);
     if (const auto* e = std::get_if<model::TypeShape::Enum>(&type.shape.value)) {
-      for (const model::EnumVariant& variant : e->variants) names.insert(type.ts_name + variant.rust_name);
+      for (const model::EnumVariant& variant : e->variants) add(type.ts_name + variant.rust_name);
     }
   }
   for (const model::ErrorDecl& error : contract.errors) {
-    names.insert(error.ts_name);
-    names.insert("decode" + error.ts_name);
-    for (const model::ErrorVariant& variant : error.variants) names.insert(variant.tag);
+    add(error.ts_name);
+    add("decode" + error.ts_name);
+    for (const model::ErrorVariant& variant : error.variants) add(variant.tag);
   }
   for (const model::Endpoint& endpoint : contract.endpoints) {
-    names.insert(endpoint.ts_name);
-    names.insert(args_name(endpoint.ts_name));
-    names.insert(route_name(endpoint.ts_name));
+    add(endpoint.ts_name);
+    add(args_name(endpoint.ts_name));
+    add(route_name(endpoint.ts_name));
   }
   return names;
 }
