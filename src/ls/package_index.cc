@@ -98,31 +98,36 @@ std::span<const uint32_t> IdIndex::find(std::string_view id) const {
 }
 
 PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,
-                                 const std::vector<RustSymbol>& symbols) {
+                                 const std::vector<RustSymbol>& symbols, const base::RunBoth& run_both) {
   PackageIndex index;
-  for (uint32_t m = 0; m < marks.size(); ++m) {
-    const engine::gen::Mark& mark = marks[m];
-    index.marks_at.add(mark.file, mark.start, mark.end, m);
-    index.marks_of.add(mark.symbol.str(), m);
-  }
-  for (uint32_t s = 0; s < symbols.size(); ++s) {
-    index.symbols_at.add(symbols[s].file, symbols[s].start, symbols[s].end, s);
-    index.symbols_of.add(symbols[s].id, s);
-  }
-  for (uint32_t e = 0; e < contract.endpoints.size(); ++e) {
-    const auto& mounts = contract.endpoints[e].router_mounts;
-    for (uint32_t m = 0; m < mounts.size(); ++m) {
-      index.mounts_at.add(mounts[m].file, mounts[m].start, mounts[m].end, static_cast<uint32_t>(index.mounts.size()));
-      index.mounts.push_back({e, m});
+  auto index_marks = [&] {
+    for (uint32_t m = 0; m < marks.size(); ++m) {
+      const engine::gen::Mark& mark = marks[m];
+      index.marks_at.add(mark.file, mark.start, mark.end, m);
+      index.marks_of.add(mark.symbol.str(), m);
     }
-  }
-  for (uint32_t e = 0; e < contract.errors.size(); ++e) index.errors_of.add(contract.errors[e]->id.str(), e);
-  index.marks_at.finish();
-  index.symbols_at.finish();
-  index.mounts_at.finish();
-  index.marks_of.finish();
-  index.symbols_of.finish();
-  index.errors_of.finish();
+    index.marks_at.finish();
+    index.marks_of.finish();
+  };
+  auto index_rest = [&] {
+    for (uint32_t s = 0; s < symbols.size(); ++s) {
+      index.symbols_at.add(symbols[s].file, symbols[s].start, symbols[s].end, s);
+      index.symbols_of.add(symbols[s].id, s);
+    }
+    for (uint32_t e = 0; e < contract.endpoints.size(); ++e) {
+      const auto& mounts = contract.endpoints[e].router_mounts;
+      for (uint32_t m = 0; m < mounts.size(); ++m) {
+        index.mounts_at.add(mounts[m].file, mounts[m].start, mounts[m].end, static_cast<uint32_t>(index.mounts.size()));
+        index.mounts.push_back({e, m});
+      }
+    }
+    for (uint32_t e = 0; e < contract.errors.size(); ++e) index.errors_of.add(contract.errors[e]->id.str(), e);
+    index.symbols_at.finish();
+    index.mounts_at.finish();
+    index.symbols_of.finish();
+    index.errors_of.finish();
+  };
+  run_both(index_marks, index_rest);
   return index;
 }
 

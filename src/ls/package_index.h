@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/two_threads.h"
 #include "engine/gen/package.h"
 #include "model/ir.h"
 
@@ -95,7 +96,10 @@ struct PackageIndex {
   IdIndex errors_of;        ///< error id → index into the contract's errors
 };
 
+/// Builds the index, the marks' half and the rest through `run_both`: the
+/// halves share only what they read.
 PackageIndex build_package_index(const model::Contract& contract, const std::vector<engine::gen::Mark>& marks,
-                                 const std::vector<RustSymbol>& symbols);
+                                 const std::vector<RustSymbol>& symbols,
+                                 const base::RunBoth& run_both = base::run_in_turn);
 
 }  // namespace vantrel::ls

@@ -123,17 +123,23 @@ std::optional<RebuildOutcome> Rebuilder::rebuild_packages(const RebuildInput& in
     PackageSnapshot snap;
     snap.ts = package.ts;
     snap.dir = root_ / config_.package_dir(package.ts);
-    if (!broken && writable.contains(snap.dir)) {
-      auto written = engine::gen::write_package(snap.dir, run->generated->package, {}, session_.written_files());
-      if (!written) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(written).error()));
-    }
     if (run->usage) snap.usage = std::move(*run->usage);
     snap.contract = std::make_shared<const model::Contract>(std::move(run->extraction.contract));
     session_.adopt(package.ts, snap.contract);
-    snap.symbols = rust_symbols(*snap.contract);
+    // Writing reads the generated files and the written-files memo; the
+    // symbols read the contract alone.
+    std::optional<std::string> write_error;
+    round.run_both(
+        [&] {
+          if (broken || !writable.contains(snap.dir)) return;
+          auto written = engine::gen::write_package(snap.dir, run->generated->package, {}, session_.written_files());
+          if (!written) write_error = std::move(written).error();
+        },
+        [&] { snap.symbols = rust_symbols(*snap.contract); });
+    if (write_error) diagnostics.push_back(model::Diagnostic::error("write-failed", std::move(*write_error)));
     if (run->generated) snap.generated_marks = std::move(run->generated->package.marks);
     snap.diagnostics = std::move(diagnostics);
-    snap.index = build_package_index(*snap.contract, snap.generated_marks, snap.symbols);
+    snap.index = build_package_index(*snap.contract, snap.generated_marks, snap.symbols, round.run_both);
     outcome.packages.push_back({std::move(snap), 0, std::nullopt});
   }
   // Every package was extracted: parsed sources none of them found are gone,
