@@ -407,6 +407,23 @@ GenResult merge_parts(GenResult head, GenResult tail, GenResult rest) {
   return merged;
 }
 
+/// `schemas` (kept by the memo) followed by `rest`, as `merge_parts` joins
+/// them. The kept part is copied once, straight into vectors of their final
+/// size: copying it whole and then growing its vectors moved every one of
+/// its marks a second time.
+GenResult join_kept(const GenResult& schemas, GenResult rest) {
+  GenResult joined;
+  auto join = [](auto& to, const auto& kept, auto& from) {
+    to.reserve(kept.size() + from.size());
+    to.insert(to.end(), kept.begin(), kept.end());
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  join(joined.package.files, schemas.package.files, rest.package.files);
+  join(joined.package.marks, schemas.package.marks, rest.package.marks);
+  join(joined.diagnostics, schemas.diagnostics, rest.diagnostics);
+  return joined;
+}
+
 }  // namespace
 
 void GenMemo::saw(const model::Contract& contract) {
@@ -439,7 +456,7 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
     rest = generate_rest(contract, runtime, options, &memo->endpoints, remember);
     memo->endpoints = std::move(endpoints);
     memo->saw(contract);
-    return merge_parts(*memo->schemas, {}, std::move(rest));
+    return join_kept(*memo->schemas, std::move(rest));
   }
   run_both(
       [&] {
