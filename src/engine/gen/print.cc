@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -378,19 +379,32 @@ std::vector<Mark> finish_marks(std::string_view file, std::string_view text, con
     size_t target = std::min<size_t>(printed.start, text.size());
     model::LineCol at{};
     if (target >= pos) {
+      // Line by line: a line of ASCII (most of a generated file) counts
+      // its bytes at once; another is walked character by character, and
+      // its last character may end past the target.
       while (pos < target) {
-        auto c = static_cast<unsigned char>(text[pos]);
-        if (c == '\n') {
+        const auto* newline = static_cast<const char*>(std::memchr(text.data() + pos, '\n', target - pos));
+        const size_t stop = newline ? static_cast<size_t>(newline - text.data()) : target;
+        const auto* first = reinterpret_cast<const unsigned char*>(text.data() + pos);
+        const auto* last = reinterpret_cast<const unsigned char*>(text.data() + stop);
+        if (std::none_of(first, last, [](unsigned char c) { return c >= 0x80; })) {
+          units += stop - pos;
+          pos = stop;
+        }
+        while (pos < stop) {
+          if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++units;
+            ++pos;
+          } else {
+            base::DecodedChar decoded = base::decode_utf8(text, pos);
+            units += base::utf16_units(decoded.code_point);
+            pos += decoded.length;
+          }
+        }
+        if (newline && pos == stop) {
           ++line;
           units = 0;
           ++pos;
-        } else if (c < 0x80) {
-          ++units;
-          ++pos;
-        } else {
-          base::DecodedChar decoded = base::decode_utf8(text, pos);
-          units += base::utf16_units(decoded.code_point);
-          pos += decoded.length;
         }
       }
     }

@@ -1,6 +1,7 @@
 // The printer's layout rules: argument breaking, objects, arrays, arrows, raw
 // re-indentation, string escaping, doc comments, items, and marks.
 #include "engine/gen/print.h"
+#include "model/line_index.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,25 @@ TEST(PrintMarks, OffsetsCountTheWholeOutputAndColumnsAreUtf16) {
   EXPECT_EQ(marks[3].character, 8u);
   EXPECT_EQ(marks[3].symbol, "param:4");
   EXPECT_EQ(marks[3].kind, MarkKind::Param);
+}
+
+TEST(Printer, FinishedMarksSitWhereTheLineIndexPutsThem) {
+  // ASCII lines, lines with two-, three- and four-byte characters, an empty
+  // line, text after the last line break; marks at every offset in order,
+  // inside characters too, then one behind the pass.
+  const std::string text = "const a = 1\n// \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n\n\xf0\x9f\x98\x80 x\nlast";
+  std::vector<PrintedMark> printed;
+  const model::SymbolId id("type:1");
+  for (uint32_t at = 0; at <= text.size(); ++at) printed.push_back(PrintedMark{id, MarkKind::Type, at, at});
+  printed.push_back(PrintedMark{id, MarkKind::Type, 14, 14});
+  const std::vector<Mark> marks = finish_marks("f.ts", text, printed);
+  const model::LineIndex index(text);
+  ASSERT_EQ(marks.size(), printed.size());
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const model::LineCol expected = index.line_col_utf16(printed[i].start, text);
+    EXPECT_EQ(marks[i].line, expected.line) << "offset " << printed[i].start;
+    EXPECT_EQ(marks[i].character, expected.col) << "offset " << printed[i].start;
+  }
 }
 
 TEST(MarkKindNames, SpelledAsTheEnumerators) {
