@@ -46,7 +46,14 @@ std::vector<QueuedDecl> seed_declarations(const ModuleMap& map) {
     std::vector<std::string> names;
     for (size_t i = 0; i < data.contents->items.size(); ++i) {
       if (!data.contents->api_kinds[i]) continue;
-      if (std::optional<rustsyn::Ident> ident = data.contents->items[i].ident()) names.emplace_back(ident->text);
+      // The declaration's syntax, read once per parse, has the name that
+      // the syntax tree would give again at every rebuild.
+      const std::shared_ptr<const ItemSyntax>& syntax = data.contents->syntax[i];
+      if (syntax && syntax->decl && !syntax->decl->ident.text.empty()) {
+        names.emplace_back(syntax->decl->ident.text);
+      } else if (std::optional<rustsyn::Ident> ident = data.contents->items[i].ident()) {
+        names.emplace_back(ident->text);
+      }
     }
     std::stable_sort(names.begin(), names.end());
     for (std::string& name : names) seeds.push_back(QueuedDecl{path, std::move(name)});
