@@ -252,12 +252,28 @@ std::vector<Package> resolve_dependencies(std::map<std::string, Member> members)
   return packages;  // std::map iterates names in byte order
 }
 
+/// Whether `text` is a normal path already: not empty, not "/", and no
+/// component empty (a doubled or trailing "/"), "." or "..". Paths that the
+/// walk builds are nearly always so.
+bool already_normal(std::string_view text) {
+  size_t start = !text.empty() && text.front() == '/' ? 1 : 0;
+  if (start == text.size()) return false;
+  for (;;) {
+    const size_t end = std::min(text.find('/', start), text.size());
+    const std::string_view part = text.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 fs::path normalize(const fs::path& path) {
   // Works on the text: every module file is normalised several times per run
   // and iterating `fs::path` components costs far more than splitting at "/".
   const std::string& text = path.native();
+  if (already_normal(text)) return path;
   const bool absolute = !text.empty() && text.front() == '/';
   std::vector<std::string_view> parts;
   for (size_t start = 0; start <= text.size();) {

@@ -75,6 +75,9 @@ TEST(Normalize, IsLexical) {
       {"a//b", "a/b"},         {"a/..", "."},                   {".", "."},            {"", ""},
       {"../x", "../x"},        {"a/../../x", "../x"},           {"../../a/..", "../.."},
       {"//a//b/", "/a/b"},     {"./a", "a"},                    {"/..", "/"},          {"a/b/c/../..", "a"},
+      // Already normal, or nearly so.
+      {"a/b", "a/b"},          {"/a/.b/..c", "/a/.b/..c"},      {"/", "/"},            {"a/b/", "a/b"},
+      {"a/b/.", "a/b"},        {"a/b/..", "a"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(normalize(in), fs::path(out)) << in;
 }
