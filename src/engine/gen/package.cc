@@ -464,15 +464,13 @@ GenResult generate(const model::Contract& contract, const GenOptions& options, c
         tail = schemas_part(contract, runtime, options, GenPart::SchemasTail);
       },
       [&] { head = schemas_part(contract, runtime, options, GenPart::SchemasHead); });
-  GenResult schemas = merge_parts(std::move(head), std::move(tail), {});
-  if (memo) {
-    memo->saw(contract);
-    memo->runtime = std::move(runtime);
-    memo->big_integers = options.big_integers;
-    memo->schemas = schemas;
-    memo->endpoints = std::move(endpoints);
-  }
-  return merge_parts(std::move(schemas), {}, std::move(rest));
+  if (!memo) return merge_parts(std::move(head), std::move(tail), std::move(rest));
+  memo->saw(contract);
+  memo->runtime = std::move(runtime);
+  memo->big_integers = options.big_integers;
+  memo->schemas = merge_parts(std::move(head), std::move(tail), {});
+  memo->endpoints = std::move(endpoints);
+  return join_kept(*memo->schemas, std::move(rest));
 }
 
 // ---------------------------------------------------------------------------
