@@ -26,7 +26,7 @@ std::string_view mark_kind_name(MarkKind kind);
 
 /// Asks the printer to record a mark over the text printed for a node.
 struct MarkRequest {
-  std::string symbol;  ///< a SymbolId in its string form
+  model::SymbolId symbol;
   MarkKind kind = MarkKind::Type;
 
   bool operator==(const MarkRequest&) const = default;
@@ -36,7 +36,7 @@ struct MarkRequest {
 using MarkReq = std::optional<MarkRequest>;
 
 /// A mark request for a contract item.
-inline MarkReq mark(const model::SymbolId& id, MarkKind kind) { return MarkRequest{std::string(id.str()), kind}; }
+inline MarkReq mark(const model::SymbolId& id, MarkKind kind) { return MarkRequest{id, kind}; }
 
 struct ObjectEntry;
 
@@ -78,7 +78,7 @@ struct Expr {
   };
   /// The inner expression with a mark recorded over its whole text.
   struct Marked {
-    std::string symbol;
+    model::SymbolId symbol;
     MarkKind kind = MarkKind::Type;
     model::Box<Expr> expr;
   };
@@ -108,7 +108,7 @@ struct Expr {
   static Expr arrow(std::vector<std::string> params, Expr body, std::string return_type = "") {
     return Expr{Arrow{std::move(params), model::Box<Expr>(std::move(body)), std::move(return_type)}};
   }
-  static Expr marked(std::string symbol, MarkKind kind, Expr inner) {
+  static Expr marked(model::SymbolId symbol, MarkKind kind, Expr inner) {
     return Expr{Marked{std::move(symbol), kind, model::Box<Expr>(std::move(inner))}};
   }
 };

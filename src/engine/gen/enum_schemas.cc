@@ -55,7 +55,7 @@ Expr literal_as(TsLowering& lowering, const std::string& from, const std::string
 /// marked as the variant.
 Expr name_literal(TsLowering& lowering, const model::EnumVariant& variant, bool marked) {
   Expr name = Expr::str(variant.wire_name);
-  if (marked) name = Expr::marked(std::string(variant.id.str()), MarkKind::EnumVariant, std::move(name));
+  if (marked) name = Expr::marked(variant.id, MarkKind::EnumVariant, std::move(name));
   Expr primary = Expr::call(lowering.schema_member("Literal"), exprs(std::move(name)));
   if (!variant.de_name && variant.aliases.empty()) return primary;
   std::vector<Expr> members;
@@ -156,7 +156,7 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
     Expr schema = Expr::raw("");
     if (plain) {
       for (const model::EnumVariant& variant : shape.variants) {
-        literals.push_back(Expr::marked(std::string(variant.id.str()), MarkKind::EnumVariant, Expr::str(variant.wire_name)));
+        literals.push_back(Expr::marked(variant.id, MarkKind::EnumVariant, Expr::str(variant.wire_name)));
       }
       schema = Expr::call(schema_member("Literals"), exprs(Expr::array(std::move(literals))));
     } else {
@@ -230,7 +230,7 @@ void TsLowering::enum_items(const model::TypeDecl& decl, const model::TypeShape:
       case EnumRepr::Kind::Untagged: {
         VariantParts inner = payload(variant);
         if (model::kind_of(variant) != VariantKind::Struct) {
-          inner.schema = Expr::marked(std::string(variant.id.str()), MarkKind::EnumVariant, std::move(inner.schema));
+          inner.schema = Expr::marked(variant.id, MarkKind::EnumVariant, std::move(inner.schema));
         }
         parts.push_back(std::move(inner));
         break;

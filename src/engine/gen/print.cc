@@ -70,7 +70,7 @@ bool breaks_arguments(const std::vector<Expr>& args) {
 void Printer::marked_text(std::string_view text, const MarkReq& mark) {
   size_t start = out.size();
   out += text;
-  if (mark) marks.push_back(PrintedMark{model::SymbolId(mark->symbol), mark->kind, saturate(start), saturate(out.size())});
+  if (mark) marks.push_back(PrintedMark{mark->symbol, mark->kind, saturate(start), saturate(out.size())});
 }
 
 void Printer::type_params(const std::vector<std::string>& params) {
@@ -243,7 +243,7 @@ void Printer::expr(const Expr& e, uint32_t depth) {
                  [&](const Expr::Marked& marked) {
                    size_t start = out.size();
                    expr(*marked.expr, depth);
-                   marks.push_back(PrintedMark{model::SymbolId(marked.symbol), marked.kind, saturate(start), saturate(out.size())});
+                   marks.push_back(PrintedMark{marked.symbol, marked.kind, saturate(start), saturate(out.size())});
                  },
              },
              e.value);

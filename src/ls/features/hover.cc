@@ -6,6 +6,7 @@
 
 #include "ls/convert.h"
 #include "ls/features/hover.h"
+#include "ls/features/record_at.h"
 #include "ls/features/resolve.h"
 #include "ls/routing.h"
 
@@ -25,15 +26,6 @@ std::string variant_list(const std::vector<model::ErrorVariant>& variants) {
 }
 
 size_t usage_count(const PackageSnapshot& package, std::string_view id) { return package.usage.refs_for(id).size(); }
-
-template <class T>
-const T* at(const std::vector<T>& list, uint32_t index) {
-  return index < list.size() ? &list[index] : nullptr;
-}
-template <class T>
-const T* at(const std::vector<model::Shared<T>>& list, uint32_t index) {
-  return index < list.size() ? &*list[index] : nullptr;
-}
 
 const model::Field* field_of(const std::vector<model::Field>& fields, uint32_t index) { return at(fields, index); }
 

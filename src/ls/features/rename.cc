@@ -15,6 +15,7 @@
 #include "ls/features/rename.h"
 #include "ls/features/location.h"
 #include "ls/features/property.h"
+#include "ls/features/record_at.h"
 #include "ls/features/resolve.h"
 #include "ls/routing.h"
 #include "syntax/rename.h"
@@ -48,15 +49,6 @@ base::Result<std::string, std::string> endpoint_rust_name(const std::string& new
   std::string s = snake(new_name);
   if (camel(s) == new_name) return s;
   return base::err(fmt::format("ambiguous casing: `{}` does not round-trip through `{}`", new_name, s));
-}
-
-template <class T>
-const T* at(const std::vector<T>& list, uint32_t index) {
-  return index < list.size() ? &list[index] : nullptr;
-}
-template <class T>
-const T* at(const std::vector<model::Shared<T>>& list, uint32_t index) {
-  return index < list.size() ? &*list[index] : nullptr;
 }
 
 /// A field, variant or parameter, with what ties its Rust name to its name on

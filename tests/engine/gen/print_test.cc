@@ -166,13 +166,13 @@ TEST(PrintItem, EveryKind) {
 TEST(PrintMarks, OffsetsCountTheWholeOutputAndColumnsAreUtf16) {
   Printer p;
   p.out = "// é\n";
-  p.item(Item{Item::TypeAlias{"T", "string", std::nullopt, MarkRequest{"type:1", MarkKind::Type}}});
+  p.item(Item{Item::TypeAlias{"T", "string", std::nullopt, MarkRequest{model::SymbolId("type:1"), MarkKind::Type}}});
   std::vector<ObjectEntry> entries;
-  entries.push_back(ObjectEntry{"k", MarkRequest{"field:2", MarkKind::FieldKey}, Expr::raw("v")});
+  entries.push_back(ObjectEntry{"k", MarkRequest{model::SymbolId("field:2"), MarkKind::FieldKey}, Expr::raw("v")});
   p.item(Item{Item::Const{"C", std::nullopt, std::nullopt,
-                          Expr::marked("endpoint:3", MarkKind::Endpoint, Expr::object(std::move(entries))), false}});
+                          Expr::marked(model::SymbolId("endpoint:3"), MarkKind::Endpoint, Expr::object(std::move(entries))), false}});
   p.out += "/* é */ ";
-  p.marked_text("N", MarkRequest{"param:4", MarkKind::Param});
+  p.marked_text("N", MarkRequest{model::SymbolId("param:4"), MarkKind::Param});
   p.marked_text("unmarked", std::nullopt);
 
   ASSERT_EQ(p.marks.size(), 4u);
