@@ -18,20 +18,18 @@ typedef struct {
   Length position;                // where the next child starts (after its padding)
   uint32_t child_index;
   uint32_t structural_index;      // non-extra children seen so far
-  uint32_t visible_parent;        // index of the nearest visible ancestor
   uint32_t own_index;             // the parent's own index, or UINT32_MAX when hidden
   TSFieldId passed_field;         // what a hidden parent passes down; 0 for a visible one
 } Frame;
 
-static Frame frame_for(const TSLanguage* language, Subtree parent, Length position, uint32_t visible_parent,
-                       uint32_t own_index, TSFieldId passed_field) {
+static Frame frame_for(const TSLanguage* language, Subtree parent, Length position, uint32_t own_index,
+                       TSFieldId passed_field) {
   Frame frame = {
       .parent = parent,
       .alias_sequence = ts_language_alias_sequence(language, parent.ptr->production_id),
       .position = position,
       .child_index = 0,
       .structural_index = 0,
-      .visible_parent = visible_parent,
       .own_index = own_index,
       .passed_field = passed_field,
   };
@@ -56,7 +54,6 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
   out[0] = (VantrelVisibleNode){
       .start = root_start.bytes,
       .end = root_start.bytes + ts_subtree_size(root).bytes,
-      .parent = UINT32_MAX,
       .subtree_end = 1,
       .symbol = ts_language_public_symbol(language, ts_subtree_symbol(root)),
       .field = 0,
@@ -65,7 +62,7 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
   };
   uint32_t count = 1;
   Array(Frame) stack = array_new();
-  if (ts_subtree_child_count(root) > 0) array_push(&stack, frame_for(language, root, root_start, 0, 0, 0));
+  if (ts_subtree_child_count(root) > 0) array_push(&stack, frame_for(language, root, root_start, 0, 0));
 
   while (stack.size > 0) {
     Frame* frame = array_back(&stack);
@@ -91,7 +88,6 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
     frame->position = length_add(start, ts_subtree_size(child));
     if (frame->child_index < child_count)
       frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
-    uint32_t visible_parent = frame->visible_parent;  // `frame` dies with the next push
 
     if (ts_subtree_visible(child) || alias) {
       if (count == capacity) {
@@ -102,16 +98,15 @@ uint32_t vantrel_visible_nodes(const TSTree* tree, VantrelVisibleNode* out, uint
       out[index] = (VantrelVisibleNode){
           .start = start.bytes,
           .end = start.bytes + ts_subtree_size(child).bytes,
-          .parent = visible_parent,
           .subtree_end = index + 1,
           .symbol = ts_language_public_symbol(language, alias ? alias : ts_subtree_symbol(child)),
           .field = field,
           .named = alias ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(child),
           .missing = ts_subtree_missing(child),
       };
-      if (ts_subtree_child_count(child) > 0) array_push(&stack, frame_for(language, child, start, index, index, 0));
+      if (ts_subtree_child_count(child) > 0) array_push(&stack, frame_for(language, child, start, index, 0));
     } else if (ts_subtree_child_count(child) > 0 && ts_subtree_visible_child_count(child) > 0) {
-      array_push(&stack, frame_for(language, child, start, visible_parent, UINT32_MAX, field));
+      array_push(&stack, frame_for(language, child, start, UINT32_MAX, field));
     }
   }
   array_delete(&stack);

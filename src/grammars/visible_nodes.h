@@ -18,7 +18,6 @@ extern "C" {
 typedef struct VantrelVisibleNode {
   uint32_t start;        // byte range in the text
   uint32_t end;
-  uint32_t parent;       // index of the parent, or UINT32_MAX for the root
   uint32_t subtree_end;  // one past the index of the last descendant
   TSSymbol symbol;       // the public symbol, an alias where one applies
   uint16_t field : 14;   // the field the node fills in its parent, or 0

@@ -277,12 +277,6 @@ Node Node::token(std::string_view token_text) const {
 
 bool Node::has_token(std::string_view token_text) const { return !token(token_text).is_null(); }
 
-Node Node::parent() const {
-  if (is_null()) return {};
-  uint32_t parent = flat().parent;
-  return parent == kNoNode ? Node() : Node(file_, parent);
-}
-
 bool Node::operator==(const Node& other) const {
   if (is_null() || other.is_null()) return is_null() == other.is_null();
   return file_ == other.file_ && index_ == other.index_;
@@ -318,23 +312,54 @@ std::shared_ptr<const SourceFile> SourceFile::parse(std::shared_ptr<const std::s
   return file;
 }
 
-std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vector<uint32_t>& indexes) const {
+bool unread_token(TSSymbol symbol) {
+  static const std::vector<bool> kUnread = [] {
+    static constexpr std::string_view kTokens[] = {"(", ")", "[", "]", "{", "}", "<", ">", "#",
+                                                   ":", ";", "\"", "//", "/*", "*/", "pub"};
+    const TSLanguage* language = grammars::rust();
+    std::vector<bool> unread(ts_language_symbol_count(language), false);
+    for (TSSymbol id = 0; id < unread.size(); ++id) {
+      if (ts_language_symbol_type(language, id) != TSSymbolTypeAnonymous) continue;
+      std::string_view name = ts_language_symbol_name(language, id);
+      for (std::string_view token : kTokens) {
+        if (name == token) unread[id] = true;
+      }
+    }
+    return unread;
+  }();
+  return symbol < kUnread.size() && kUnread[symbol];
+}
+
+std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vector<uint32_t>& indexes,
+                                                                  Tokens tokens) const {
   const uint32_t count = static_cast<uint32_t>(nodes_.size());
+  static const TSSymbol kTokenTree = ts_language_symbol_for_name(grammars::rust(), "token_tree", 10, true);
   // kept_before[i]: how many kept nodes precede old index i. It is the new
   // index of a kept node, and maps a subtree end (the index after the last
-  // descendant) to the new one, since nothing after a kept node's subtree is
-  // removed from inside it.
+  // descendant) to the new one: the nodes removed inside a kept node's
+  // subtree are all counted before its end.
   std::vector<uint32_t> kept_before(count + 1);
-  std::vector<bool> pruned(count, false);
+  // 1: the node stays as a leaf; 2: the node goes.
+  std::vector<uint8_t> cut(count, 0);
   uint32_t kept = 0;
   size_t next = 0;
+  uint32_t token_tree_end = 0;  // the end of the outermost token tree around i
   for (uint32_t i = 0; i < count;) {
+    const FlatNode& node = nodes_[i];
+    if (node.symbol == kTokenTree && i >= token_tree_end) token_tree_end = node.subtree_end;
+    if (tokens == Tokens::Read && !node.named && !node.missing && node.field == 0 && node.subtree_end == i + 1 &&
+        i >= token_tree_end && unread_token(node.symbol)) {
+      kept_before[i] = kept;
+      cut[i] = 2;
+      ++i;
+      continue;
+    }
     kept_before[i] = kept++;
     while (next < indexes.size() && indexes[next] < i) ++next;
     if (next < indexes.size() && indexes[next] == i) {
-      pruned[i] = true;
-      for (uint32_t skipped = i + 1; skipped < nodes_[i].subtree_end; ++skipped) kept_before[skipped] = kept;
-      i = nodes_[i].subtree_end;
+      cut[i] = 1;
+      for (uint32_t skipped = i + 1; skipped < node.subtree_end; ++skipped) kept_before[skipped] = kept;
+      i = node.subtree_end;
       continue;
     }
     ++i;
@@ -345,11 +370,14 @@ std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vec
   file->error_ = error_;
   file->nodes_.reserve(kept);
   for (uint32_t i = 0; i < count;) {
+    if (cut[i] == 2) {
+      ++i;
+      continue;
+    }
     FlatNode node = nodes_[i];
-    if (node.parent != kNoNode) node.parent = kept_before[node.parent];
-    node.subtree_end = pruned[i] ? kept_before[i] + 1 : kept_before[node.subtree_end];
+    node.subtree_end = cut[i] == 1 ? kept_before[i] + 1 : kept_before[node.subtree_end];
     file->nodes_.push_back(node);
-    i = pruned[i] ? nodes_[i].subtree_end : i + 1;
+    i = cut[i] == 1 ? nodes_[i].subtree_end : i + 1;
   }
   return file;
 }

@@ -29,7 +29,7 @@ namespace vantrel::rustsyn {
 
 class SourceFile;
 
-/// No node: the parent of the root, the sibling after the last child.
+/// No node: the sibling after the last child, a child that is not there.
 inline constexpr uint32_t kNoNode = UINT32_MAX;
 
 /// One node of the flattened tree: the runtime reader's node, written in
@@ -37,13 +37,12 @@ inline constexpr uint32_t kNoNode = UINT32_MAX;
 /// (pre-order), so a node's descendants are the nodes after it up to
 /// `subtree_end`, its first child, if it has any, comes right after it, and
 /// the node after its subtree is its next sibling when that still lies
-/// inside the parent's subtree. Sibling links and child counts follow from
-/// that and are not stored: a workspace keeps every file's array alive
-/// through extraction, and at 20 bytes a node the arrays are the largest
-/// share of the command's memory. The parent of the root is kNoNode.
+/// inside the parent's subtree. Sibling links, parents and child counts
+/// follow from that and are not stored: a workspace keeps every file's array
+/// alive through extraction, and at 16 bytes a node the arrays are still the
+/// largest share of the command's memory. No reader walks up the tree.
 using FlatNode = VantrelVisibleNode;
-static_assert(sizeof(FlatNode) == 20);
-static_assert(kNoNode == UINT32_MAX);
+static_assert(sizeof(FlatNode) == 16);
 
 /// The first child of node `index` in `nodes`, or kNoNode.
 inline uint32_t first_child(const std::vector<FlatNode>& nodes, uint32_t index) {
@@ -96,7 +95,6 @@ class Node {
   bool has_token(std::string_view token) const;
   /// The first direct child that is the anonymous token `token`, or null.
   Node token(std::string_view token) const;
-  Node parent() const;
 
   const std::shared_ptr<const SourceFile>& file() const { return file_; }
   /// The node's position in its file's flattened tree.
@@ -111,6 +109,23 @@ class Node {
   std::shared_ptr<const SourceFile> file_;
   uint32_t index_ = kNoNode;
 };
+
+/// Which anonymous tokens a copy of a file keeps (`without_descendants`).
+enum class Tokens {
+  All,
+  /// Only those some view reads: everything inside a token tree (attribute
+  /// arguments and macro input are read token by token), and elsewhere every
+  /// token but the `unread_token` ones.
+  Read,
+};
+
+/// Whether the views never read the anonymous token `symbol` outside a token
+/// tree: brackets, braces, parentheses, angle brackets, `#`, `:`, `;`, a
+/// string's quotes, a comment's `//`, `/*` and `*/`, and `pub`. They are over a
+/// quarter of the nodes of a file of API types, and every reader finds what it
+/// needs in the named nodes, their ranges and fields, and the tokens it names
+/// (`::`, `,`, `&`, `=`, `fn`, `async`...).
+bool unread_token(TSSymbol symbol);
 
 /// One Rust source file: its text, its flattened syntax tree and the first
 /// syntax error. Created only through `parse`, always held by shared_ptr.
@@ -147,7 +162,10 @@ class SourceFile : public std::enable_shared_from_this<SourceFile> {
   /// never look inside some of its subtrees (function bodies, say), which
   /// are most of a file's nodes. `indexes` must be ascending; an index inside
   /// the subtree of an earlier one is ignored, and so is one out of range.
-  std::shared_ptr<const SourceFile> without_descendants(const std::vector<uint32_t>& indexes) const;
+  /// With `Tokens::Read`, the copy also leaves out the punctuation and
+  /// keywords that no view of this library reads (`unread_token`).
+  std::shared_ptr<const SourceFile> without_descendants(const std::vector<uint32_t>& indexes,
+                                                        Tokens tokens = Tokens::All) const;
 
  private:
   std::shared_ptr<const std::string> text_;

@@ -4,6 +4,8 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
+
 namespace vantrel::rustsyn {
 
 namespace {
@@ -217,6 +219,30 @@ std::string print_tokens(const Node& node) {
     }
     i = comment || leaf ? current.subtree_end : i + 1;
   }
+  return out;
+}
+
+std::string squeezed_text(const Node& node) {
+  std::string out;
+  if (node.is_null()) return out;
+  std::string_view text = node.file()->text();
+  const std::vector<FlatNode>& nodes = node.file()->nodes();
+  uint32_t from = node.flat().start;
+  auto copy_until = [&](uint32_t until) {
+    for (; from < until; ++from) {
+      char c = text[from];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
+    }
+  };
+  for (uint32_t i = node.index(); i < node.flat().subtree_end; ++i) {
+    const FlatNode& current = nodes[i];
+    std::string_view kind = rust_symbol_name(current.symbol);
+    if (kind != "line_comment" && kind != "block_comment") continue;
+    copy_until(current.start);
+    from = std::max(from, current.end);
+    i = current.subtree_end - 1;
+  }
+  copy_until(node.flat().end);
   return out;
 }
 

@@ -99,7 +99,14 @@ bool is_ident_token(const Node& leaf);
 
 /// The node's leaf tokens joined by single spaces, comments left out. String,
 /// char and raw-string literals and lifetimes print as one token each.
-/// Iterative, whatever the depth of the node.
+/// Iterative, whatever the depth of the node. It needs every token of the
+/// file, so not a copy that left some out (`Tokens::Read`).
 std::string print_tokens(const Node& node);
+
+/// The node's source text without its comments and whitespace, the way a
+/// message quotes a type (`Page<u8,u8>`). It reads the text, not the tokens,
+/// so it gives the same on a copy of the file that left tokens out
+/// (`Tokens::Read`), where `print_tokens` would lose them.
+std::string squeezed_text(const Node& node);
 
 }  // namespace vantrel::rustsyn

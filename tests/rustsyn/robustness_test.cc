@@ -103,7 +103,6 @@ void expect_same_tree(TSNode ts, const Node& node) {
   EXPECT_TRUE(node.child(node.child_count()).is_null());
   for (uint32_t i = 0; i < children.size(); ++i) {
     EXPECT_EQ(node.child(i), children[i]);
-    EXPECT_EQ(children[i].parent(), node);
     const char* field = ts_node_field_name_for_child(ts, i);
     TSFieldId id = field ? ts_language_field_id_for_name(grammars::rust(), field, strlen(field)) : 0;
     EXPECT_EQ(children[i].flat().field, id) << field;
@@ -158,7 +157,6 @@ void expect_same_but_pruned(const Node& node, const Node& copy, const std::set<u
   }
   ASSERT_EQ(copied.size(), children.size()) << node.kind();
   for (size_t i = 0; i < children.size(); ++i) {
-    EXPECT_EQ(copied[i].parent(), copy);
     expect_same_but_pruned(children[i], copied[i], pruned);
   }
 }
@@ -193,12 +191,61 @@ TEST(FlatTree, WithoutDescendantsKeepsTheRestOfTheTree) {
   EXPECT_LT(copy->nodes().size(), nodes.size());
   EXPECT_EQ(copy->text().data(), file->text().data());  // one text, shared
   expect_same_but_pruned(file->root(), copy->root(), pruned);
-  EXPECT_EQ(copy->root().parent(), Node());
 
   // Nothing listed: the same tree again.
   auto same = file->without_descendants({});
   expect_same_but_pruned(file->root(), same->root(), {});
   EXPECT_EQ(same->nodes().size(), nodes.size());
+}
+
+/// Every node of `file` below `node` in document order, as "depth kind
+/// start-end", leaving out what `drop` says.
+template <typename Drop>
+void outline(const Node& node, size_t depth, const Drop& drop, std::vector<std::string>& out) {
+  if (drop(node)) return;
+  out.push_back(std::to_string(depth) + " " + std::string(node.kind()) + " " + std::to_string(node.range().start) +
+                "-" + std::to_string(node.range().end));
+  for (const Node& child : node.children()) outline(child, depth + 1, drop, out);
+}
+
+TEST(FlatTree, WithoutUnreadTokensKeepsNamedNodesReadTokensAndTokenTrees) {
+  const std::string source =
+      "#[derive(Api)]\n#[serde(rename_all = \"camelCase\", tag = \"t\")]\n"
+      "/// Docs.\npub struct S<T> { pub(crate) a: Vec<T>, b: (u8, ::x::Y), c: &'a [u8; 4] }\n"
+      "pub enum E { A(u8,), B {} }\nstruct U;\n"
+      "#[api(get, \"/x\")]\npub async fn f(q: Query<X>) -> Json<(u8)> { m!(a, {b}); }\n";
+  auto file = SourceFile::parse(source);
+  ASSERT_FALSE(file->error());
+  auto copy = file->without_descendants({}, Tokens::Read);
+  EXPECT_EQ(copy->text().data(), file->text().data());
+
+  std::vector<std::string> expected, kept;
+  outline(file->root(), 0,
+          [](const Node& node) {
+            if (node.is_named() || node.flat().field != 0 || !unread_token(node.flat().symbol)) return false;
+            // Nothing inside a token tree goes: attribute arguments and macro
+            // input are read token by token.
+            for (uint32_t i = 0; i < node.index(); ++i) {
+              const auto& n = node.file()->nodes()[i];
+              if (rust_symbol_name(n.symbol) == "token_tree" && n.subtree_end > node.index()) return false;
+            }
+            return true;
+          },
+          expected);
+  outline(copy->root(), 0, [](const Node&) { return false; }, kept);
+  EXPECT_EQ(kept, expected);
+  EXPECT_LT(copy->nodes().size(), file->nodes().size() * 3 / 4);
+
+  // The tokens readers ask for are still there, and so is what they read
+  // inside token trees.
+  auto items = items_of(copy->root());
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(print_tokens(items[0].attrs()[1].args_node()), "( rename_all = \"camelCase\" , tag = \"t\" )");
+  EXPECT_TRUE(FnItem(items[3].node()).is_async());
+  EXPECT_EQ(source.substr(FnItem(items[3].node()).fn_token().start, 2), "fn");
+  EXPECT_EQ(squeezed_text(StructItem(items[0].node()).fields().list[2].ty.node()), "&'a[u8;4]");
+  EXPECT_EQ(squeezed_text(StructItem(items[0].node()).fields().list[2].ty.node()),
+            squeezed_text(StructItem(items_of(file->root())[0].node()).fields().list[2].ty.node()));
 }
 
 TEST(Robustness, DeeplyNestedTypeDoesNotOverflowTheStack) {

@@ -120,8 +120,7 @@ void ContractLowering::push_syn_error(const model::DisplayPath& file, const rust
 }
 
 void ContractLowering::unresolved_type(const model::DisplayPath& file, const rustsyn::Type& ty, std::string_view hint) {
-  std::string text = rustsyn::print_tokens(ty.node());
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  std::string text = rustsyn::squeezed_text(ty.node());
   diagnostics.push_back(model::Diagnostic::error(
       "unresolved-type", "cannot resolve `" + text + "` in an API position; " + std::string(hint), span_of(file, ty)));
 }

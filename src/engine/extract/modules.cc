@@ -313,13 +313,8 @@ PreparedFile prepare_file(std::shared_ptr<const rustsyn::SourceFile> tree) {
     file.tree = file.tree->without_descendants({0});
     return file;
   }
-  std::vector<rustsyn::Item> items = rustsyn::items_of(file.tree->root());
-  std::shared_ptr<const rustsyn::SourceFile> kept = without_unread(file.tree, unread_subtrees(items));
-  if (kept != file.tree) {
-    file.tree = std::move(kept);
-    items = rustsyn::items_of(file.tree->root());
-  }
-  file.root = prepare_module(std::move(items));
+  file.tree = without_unread(file.tree, unread_subtrees(rustsyn::items_of(file.tree->root())));
+  file.root = prepare_module(rustsyn::items_of(file.tree->root()));
   return file;
 }
 

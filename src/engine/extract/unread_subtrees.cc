@@ -56,13 +56,9 @@ std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items) {
   return out;
 }
 
-std::shared_ptr<const rustsyn::SourceFile> without_unread(std::shared_ptr<const rustsyn::SourceFile> tree,
+std::shared_ptr<const rustsyn::SourceFile> without_unread(const std::shared_ptr<const rustsyn::SourceFile>& tree,
                                                           const std::vector<uint32_t>& unread) {
-  const std::vector<rustsyn::FlatNode>& nodes = tree->nodes();
-  size_t removed = 0;
-  for (uint32_t index : unread) removed += nodes[index].subtree_end - index - 1;
-  if (removed * 8 < nodes.size()) return tree;
-  return tree->without_descendants(unread);
+  return tree->without_descendants(unread, rustsyn::Tokens::Read);
 }
 
 }  // namespace vantrel::engine::extract

@@ -21,10 +21,10 @@ namespace vantrel::engine::extract {
 /// `read_item_syntax` reads of an item, is never here.
 std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items);
 
-/// `tree` without the descendants of `unread` when they are a large enough
-/// share of its nodes to be worth a copy (an eighth); otherwise `tree`
-/// itself. Either way, extraction reads the same from the result.
-std::shared_ptr<const rustsyn::SourceFile> without_unread(std::shared_ptr<const rustsyn::SourceFile> tree,
+/// `tree` without the descendants of `unread` and without the tokens that no
+/// view reads (`rustsyn::Tokens::Read`). Extraction reads the same from the
+/// result, which a long-lived session keeps in place of the whole tree.
+std::shared_ptr<const rustsyn::SourceFile> without_unread(const std::shared_ptr<const rustsyn::SourceFile>& tree,
                                                           const std::vector<uint32_t>& unread);
 
 }  // namespace vantrel::engine::extract

@@ -37,7 +37,8 @@ TEST(ParsedFiles, FindsATreeOnlyForItsOwnText) {
   auto tree = rustsyn::SourceFile::parse("struct A;");
   parsed.insert("ws/./app//src/lib.rs", tree);
   ASSERT_NE(parsed.find("ws/app/src/lib.rs", "struct A;"), nullptr);
-  EXPECT_EQ(parsed.find("ws/app/src/lib.rs", "struct A;")->tree, tree);
+  // The entry holds what extraction reads of the tree, over the same text.
+  EXPECT_EQ(parsed.find("ws/app/src/lib.rs", "struct A;")->tree->text().data(), tree->text().data());
   EXPECT_EQ(parsed.find("ws/app/src/lib.rs", "struct A; "), nullptr);
   EXPECT_EQ(parsed.find("ws/app/src/other.rs", "struct A;"), nullptr);
   EXPECT_TRUE(parsed.contains("ws/app/src/lib.rs"));
