@@ -49,13 +49,18 @@ SymbolId SymbolId::from_hash(std::string_view kind, uint64_t hash) {
 }
 
 void SymbolId::assign(std::string_view value) {
+  // `value` may view this id's own text, so it is copied before anything of
+  // this id is freed.
   if (value.size() <= kInline) {
-    heap_.reset();
+    std::string* old = size_ == kOnHeap ? heap() : nullptr;
     std::copy(value.begin(), value.end(), inline_);
     size_ = static_cast<uint8_t>(value.size());
+    delete old;
   } else {
-    heap_ = std::make_unique<std::string>(value);
-    size_ = 0;
+    auto* text = new std::string(value);
+    release();
+    std::memcpy(inline_, &text, sizeof text);
+    size_ = kOnHeap;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -62,12 +63,19 @@ class SymbolId {
   /// Wraps an id as read back (for example from contract.json); not checked.
   explicit SymbolId(std::string_view value) { assign(value); }
   SymbolId(const SymbolId& other) { assign(other.str()); }
-  SymbolId(SymbolId&&) noexcept = default;
+  SymbolId(SymbolId&& other) noexcept { take(other); }
   SymbolId& operator=(const SymbolId& other) {
     if (this != &other) assign(other.str());
     return *this;
   }
-  SymbolId& operator=(SymbolId&&) noexcept = default;
+  SymbolId& operator=(SymbolId&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~SymbolId() { release(); }
 
   static SymbolId from_parts(std::string_view kind, std::initializer_list<std::string_view> parts = {});
   static SymbolId from_parts(std::string_view kind, const std::vector<std::string>& parts);
@@ -75,7 +83,7 @@ class SymbolId {
   /// The id of `kind` with an already computed hash.
   static SymbolId from_hash(std::string_view kind, uint64_t hash);
 
-  std::string_view str() const { return heap_ ? std::string_view(*heap_) : std::string_view(inline_, size_); }
+  std::string_view str() const { return size_ == kOnHeap ? std::string_view(*heap()) : std::string_view(inline_, size_); }
   /// The text before the colon.
   std::string_view kind() const;
 
@@ -85,14 +93,32 @@ class SymbolId {
 
  private:
   static constexpr size_t kInline = 31;
+  /// `size_` of an id longer than `kInline`: the start of `inline_` then
+  /// holds the pointer to the id's own string. A separate pointer would make
+  /// every id, and so every field record, eight bytes larger.
+  static constexpr uint8_t kOnHeap = 0xFF;
+  static_assert(kInline < kOnHeap && kInline >= sizeof(std::string*));
 
   void assign(std::string_view value);
+  std::string* heap() const {
+    std::string* text;
+    std::memcpy(&text, inline_, sizeof text);
+    return text;
+  }
+  void release() {
+    if (size_ == kOnHeap) delete heap();
+    size_ = 0;
+  }
+  void take(SymbolId& other) {
+    std::memcpy(inline_, other.inline_, kInline);
+    size_ = other.size_;
+    other.size_ = 0;
+  }
 
   char inline_[kInline] = {};
   uint8_t size_ = 0;
-  /// Only for an id longer than `kInline`.
-  std::unique_ptr<std::string> heap_;
 };
+static_assert(sizeof(SymbolId) == 32);
 
 // ---------------------------------------------------------------------------
 // Enumerations (declaration order is part of the format)
@@ -118,7 +144,7 @@ inline constexpr std::array kExternalTypes = {ExternalType::Uuid,          Exter
                                               ExternalType::Url,           ExternalType::DecimalNumber};
 std::string_view external_type_name(ExternalType e);
 
-enum class Optionality { Required, Optional, Nullable, OptionalNullable };
+enum class Optionality : uint8_t { Required, Optional, Nullable, OptionalNullable };
 inline constexpr std::array kOptionalities = {Optionality::Required, Optionality::Optional, Optionality::Nullable,
                                               Optionality::OptionalNullable};
 std::string_view optionality_name(Optionality o);
@@ -137,7 +163,9 @@ std::string_view http_method_name(HttpMethod m);
 std::string_view http_method_upper(HttpMethod m);
 
 /// serde's `rename_all` rules, which make wire names from Rust names.
-enum class RenameRule {
+/// One byte, as are `Optionality`: a field record holds two optional rules and
+/// its optionality side by side.
+enum class RenameRule : uint8_t {
   CamelCase,
   PascalCase,
   SnakeCase,
@@ -255,8 +283,8 @@ struct Field {
   /// `rename`: a renamed field's wire names follow them.
   std::optional<RenameRule> rename_all;
   std::optional<RenameRule> rename_all_de;
-  TypeExpr ty;
   Optionality optionality = Optionality::Required;
+  TypeExpr ty;
   std::optional<std::string> docs;
   DeclSpans spans;
 

@@ -3,12 +3,14 @@
 // declarations and everything the language server navigates.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vantrel::model {
 
@@ -19,10 +21,21 @@ namespace vantrel::model {
 class DisplayPath {
  public:
   DisplayPath() = default;
-  DisplayPath(std::string path) : text_(std::make_shared<const std::string>(std::move(path))) {}
+  DisplayPath(std::string path) : text_(new Text(std::move(path))) {}
   DisplayPath(const char* path) : DisplayPath(std::string(path)) {}
+  DisplayPath(const DisplayPath& other) noexcept : text_(other.text_) {
+    if (text_) text_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  DisplayPath(DisplayPath&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  DisplayPath& operator=(DisplayPath other) noexcept {
+    std::swap(text_, other.text_);
+    return *this;
+  }
+  ~DisplayPath() {
+    if (text_ && text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text_;
+  }
 
-  const std::string& str() const { return text_ ? *text_ : empty_text(); }
+  const std::string& str() const { return text_ ? text_->text : empty_text(); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
   bool empty() const { return str().empty(); }
@@ -38,11 +51,19 @@ class DisplayPath {
   friend std::ostream& operator<<(std::ostream& out, const DisplayPath& path) { return out << path.str(); }
 
  private:
+  /// The text and its count of holders, in one allocation behind one
+  /// pointer: a `std::shared_ptr` takes two, which made every span, of which
+  /// a contract holds three per field, a third larger.
+  struct Text {
+    explicit Text(std::string value) : text(std::move(value)) {}
+    std::atomic<size_t> refs{1};
+    const std::string text;
+  };
   static const std::string& empty_text() {
     static const std::string kEmpty;
     return kEmpty;
   }
-  std::shared_ptr<const std::string> text_;
+  Text* text_ = nullptr;
 };
 
 struct Span {
@@ -52,5 +73,6 @@ struct Span {
 
   bool operator==(const Span&) const = default;
 };
+static_assert(sizeof(Span) == 16);
 
 }  // namespace vantrel::model

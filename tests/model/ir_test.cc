@@ -60,8 +60,18 @@ TEST(SymbolIdTest, IdsOfAnyLengthCopyCompareAndOrderAsTheirText) {
     EXPECT_EQ(assigned, id) << text;
     EXPECT_EQ(moved, id) << text;
     EXPECT_EQ(std::hash<SymbolId>{}(moved), std::hash<std::string_view>{}(text)) << text;
-    for (const std::string& other : texts)
+    for (const std::string& other : texts) {
       EXPECT_EQ(id <=> SymbolId(other), text <=> other) << text << " against " << other;
+      // Every way of replacing an id held in place or on the heap by one of
+      // either kind (the sanitizer build checks that nothing leaks or is
+      // freed twice).
+      const SymbolId source(other);
+      SymbolId copied(text), moved_into(text);
+      copied = source;
+      moved_into = SymbolId(other);
+      EXPECT_EQ(copied.str(), other);
+      EXPECT_EQ(moved_into.str(), other);
+    }
   }
 }
 
