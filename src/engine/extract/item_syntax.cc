@@ -8,23 +8,32 @@
 
 namespace vantrel::engine::extract {
 
+namespace {
+
+/// The serde attributes of a field that has none. Every such field of every
+/// file shares this one record, which is never changed.
+const SharedSerdeAttrs& plain_serde() {
+  static const SharedSerdeAttrs kPlain =
+      std::make_shared<const SharedSerdeAttrs::element_type>(syntax::SerdeAttrs{});
+  return kPlain;
+}
+
+}  // namespace
+
 FieldsSyntax read_fields_syntax(const rustsyn::Fields& fields, bool container_default) {
   FieldsSyntax out;
   out.reserve(fields.list.size());
-  SharedSerdeAttrs defaults;
   for (const rustsyn::Field& field : fields.list) {
     if (!field.name) {
       out.emplace_back();
       continue;
     }
     auto serde = syntax::SerdeAttrs::from_attrs(field.attrs);
-    const bool plain = serde.ok() && *serde == syntax::SerdeAttrs{};
-    if (plain && defaults) {
-      out.emplace_back(FieldSyntax{defaults, std::nullopt, syntax::doc_string(field.attrs)});
+    if (serde.ok() && *serde == syntax::SerdeAttrs{}) {
+      out.emplace_back(FieldSyntax{plain_serde(), std::nullopt, syntax::doc_string(field.attrs)});
     } else {
       out.emplace_back(FieldSyntax{std::make_shared<const SharedSerdeAttrs::element_type>(std::move(serde)),
                                    std::nullopt, syntax::doc_string(field.attrs)});
-      if (plain) defaults = out.back()->serde;
     }
     FieldSyntax& read = *out.back();
     if (read.serde->ok()) read.shape = syntax::FieldWireShape::from_type(field.ty, **read.serde, container_default);

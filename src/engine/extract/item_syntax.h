@@ -26,8 +26,8 @@
 namespace vantrel::engine::extract {
 
 /// A field's serde attributes as read, shared: most fields have none, and
-/// the fields of one struct then share one record of the defaults, where a
-/// record each made the attributes the largest part of a summary.
+/// they all share one record of the defaults, where a record each made the
+/// attributes the largest part of a summary.
 using SharedSerdeAttrs = std::shared_ptr<const base::Result<syntax::SerdeAttrs, rustsyn::SynError>>;
 
 /// One named field.
