@@ -46,6 +46,8 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <>
+inline constexpr bool kIsOptional<OptionalText> = true;
 
 /// Calls `visit(key)` for every key of `R`, in order.
 template <class R, class Visit>

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "model/box.h"
+#include "model/optional_text.h"
 #include "model/shared_record.h"
 #include "model/span.h"
 
@@ -277,7 +278,7 @@ struct Field {
   std::string wire_name;  ///< the JSON property name after renaming, as serde writes it
   /// The name serde reads, where `rename(deserialize = ...)` or a split
   /// `rename_all` makes it differ from `wire_name`: what a client sends.
-  std::optional<std::string> de_name;
+  OptionalText de_name;
   /// The container's `rename_all` rules for writing and reading, which make
   /// `wire_name` and `de_name` from `rust_name` unless the field has its own
   /// `rename`: a renamed field's wire names follow them.
@@ -285,7 +286,7 @@ struct Field {
   std::optional<RenameRule> rename_all_de;
   Optionality optionality = Optionality::Required;
   TypeExpr ty;
-  std::optional<std::string> docs;
+  OptionalText docs;
   DeclSpans spans;
 
   bool operator==(const Field&) const = default;

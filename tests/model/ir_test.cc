@@ -80,6 +80,27 @@ TEST(SymbolIdTest, OrdersAsString) {
   EXPECT_LT(SymbolId("type:0a"), SymbolId("type:a0"));
 }
 
+TEST(OptionalTextTest, BehavesAsAnOptionalString) {
+  OptionalText none, empty{std::string()}, text("docs");
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(empty, "");
+  EXPECT_NE(none, empty);
+  EXPECT_EQ(std::optional<std::string>(text), std::optional<std::string>("docs"));
+  EXPECT_EQ(OptionalText(std::optional<std::string>()), none);
+  // Copies are deep: changing one leaves the other as it was.
+  OptionalText copy = text;
+  copy->append(" more");
+  EXPECT_EQ(text, "docs");
+  EXPECT_EQ(copy, "docs more");
+  copy = none;
+  EXPECT_FALSE(copy);
+  copy = text;
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(none.value_or("fallback"), "fallback");
+}
+
 TEST(PrimitiveTest, RustNames) {
   struct Case {
     std::string_view ident;
