@@ -290,7 +290,6 @@ Fields fields_of(const Node& list) {
       const Node& child = children[i];
       if (!child.is("field_declaration")) continue;
       Field field(Type(child.field("type")));
-      field.node = child;
       field.name = ident_of(child.field("name"));
       field.attrs = collect_outer_attributes(children, i);
       field.range = child.range();
@@ -316,7 +315,6 @@ Fields fields_of(const Node& list) {
     }
     size_t anchor = visibility.value_or(i);
     Field field{Type(child)};
-    field.node = child;
     field.attrs = collect_outer_attributes(children, anchor);
     field.range = Range{children[anchor].range().start, child.range().end};
     field.full_range = full_range_of(field.attrs, field.range);

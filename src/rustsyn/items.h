@@ -160,8 +160,9 @@ class FnItem {
 
 enum class FieldsKind { Named, Tuple, Unit };
 
+/// A field holds no node of its own: its type, name and ranges are all that
+/// readers ask for, and a summary keeps every field of every API type.
 struct Field {
-  Node node;                     ///< `field_declaration`, or the type of a tuple field
   std::vector<Attribute> attrs;
   std::optional<Ident> name;     ///< named fields only
   Type ty;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "model/optional_text.h"
 #include "rustsyn/items.h"
 #include "rustsyn/method_calls.h"
 #include "rustsyn/syn_error.h"
@@ -35,7 +36,8 @@ struct FieldSyntax {
   SharedSerdeAttrs serde;  ///< never null
   /// The wire shape, read only when `serde` was.
   std::optional<base::Result<syntax::FieldWireShape, rustsyn::SynError>> shape;
-  std::optional<std::string> docs;
+  /// Rarely present, and one pointer where absent.
+  model::OptionalText docs;
 };
 
 /// Parallel to a field list: the syntax of each named field, nothing for
