@@ -77,6 +77,7 @@ void AnalysisWorker::run() {
   // for want of rights; if it fails all the same, rebuilds run as before.
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRebuildNiceness);
   bool returned = true;  // whether the memory freed since the last rebuild went back to the system
+  bool cold = true;      // no rebuild has run yet
   for (;;) {
     RebuildInput input;
     {
@@ -97,6 +98,15 @@ void AnalysisWorker::run() {
     const uint64_t serial = input.serial;
     std::optional<RebuildOutcome> outcome =
         rebuilder_->rebuild(input, [this, serial](engine::Stage) { return keep_going(serial); });
+    // The first rebuild parses every file and frees each whole tree once
+    // its summary is taken, far more than later rebuilds reuse: its pages go
+    // back at once, before the editor sees the analysis, rather than after
+    // the first idle wait.
+    if (cold && outcome) {
+      base::return_freed_memory();
+      returned = true;
+      cold = false;
+    }
     // A superseded rebuild that still got to the end is sent all the same:
     // it is newer than the installed one, and the rebuilder counts on every
     // finished outcome being installed.

@@ -76,7 +76,8 @@ class AnalysisWorker {
 /// How long the worker waits without a rebuild before it gives the memory
 /// that rebuilds freed back to the system (`base::return_freed_memory`):
 /// long enough that typing does not pay for the pages again, short enough
-/// that an editor left alone holds what its analysis needs.
+/// that an editor left alone holds what its analysis needs. The first
+/// rebuild, which parses everything, returns them at once.
 inline constexpr std::chrono::seconds kIdleBeforeReturningMemory{5};
 
 /// The niceness of the worker's thread and of the threads a rebuild starts:
