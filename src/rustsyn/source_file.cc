@@ -333,14 +333,16 @@ bool unread_token(TSSymbol symbol) {
 std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vector<uint32_t>& indexes,
                                                                   Tokens tokens) const {
   const uint32_t count = static_cast<uint32_t>(nodes_.size());
-  static const TSSymbol kTokenTree = ts_language_symbol_for_name(grammars::rust(), "token_tree", 10, true);
+  static constexpr std::string_view kTokenTreeName = "token_tree";
+  static const TSSymbol kTokenTree = ts_language_symbol_for_name(
+      grammars::rust(), kTokenTreeName.data(), static_cast<uint32_t>(kTokenTreeName.size()), true);
   // kept_before[i]: how many kept nodes precede old index i. It is the new
   // index of a kept node, and maps a subtree end (the index after the last
   // descendant) to the new one: the nodes removed inside a kept node's
   // subtree are all counted before its end.
   std::vector<uint32_t> kept_before(count + 1);
-  // 1: the node stays as a leaf; 2: the node goes.
-  std::vector<uint8_t> cut(count, 0);
+  enum class Cut : uint8_t { Keep, Hollow, Drop };
+  std::vector<Cut> cut(count, Cut::Keep);
   uint32_t kept = 0;
   size_t next = 0;
   uint32_t token_tree_end = 0;  // the end of the outermost token tree around i
@@ -350,14 +352,14 @@ std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vec
     if (tokens == Tokens::Read && !node.named && !node.missing && node.field == 0 && node.subtree_end == i + 1 &&
         i >= token_tree_end && unread_token(node.symbol)) {
       kept_before[i] = kept;
-      cut[i] = 2;
+      cut[i] = Cut::Drop;
       ++i;
       continue;
     }
     kept_before[i] = kept++;
     while (next < indexes.size() && indexes[next] < i) ++next;
     if (next < indexes.size() && indexes[next] == i) {
-      cut[i] = 1;
+      cut[i] = Cut::Hollow;
       for (uint32_t skipped = i + 1; skipped < node.subtree_end; ++skipped) kept_before[skipped] = kept;
       i = node.subtree_end;
       continue;
@@ -370,14 +372,14 @@ std::shared_ptr<const SourceFile> SourceFile::without_descendants(const std::vec
   file->error_ = error_;
   file->nodes_.reserve(kept);
   for (uint32_t i = 0; i < count;) {
-    if (cut[i] == 2) {
+    if (cut[i] == Cut::Drop) {
       ++i;
       continue;
     }
     FlatNode node = nodes_[i];
-    node.subtree_end = cut[i] == 1 ? kept_before[i] + 1 : kept_before[node.subtree_end];
+    node.subtree_end = cut[i] == Cut::Hollow ? kept_before[i] + 1 : kept_before[node.subtree_end];
     file->nodes_.push_back(node);
-    i = cut[i] == 1 ? nodes_[i].subtree_end : i + 1;
+    i = cut[i] == Cut::Hollow ? nodes_[i].subtree_end : i + 1;
   }
   return file;
 }
