@@ -1,5 +1,5 @@
-// The attribute-argument token cursor and token printing, over the leaves of
-// tree-sitter-rust token trees.
+// The attribute-argument token cursor, over the leaves of tree-sitter-rust
+// token trees, and a node's text as a message quotes it.
 #include "rustsyn/tokens.h"
 
 #include <tree_sitter/api.h>
@@ -26,9 +26,6 @@ bool is_literal_kind(std::string_view kind) {
          kind == "integer_literal" || kind == "float_literal" || kind == "boolean_literal";
 }
 
-/// Node kinds that print and tokenize as one token although tree-sitter gives
-/// them children.
-bool is_atomic_kind(std::string_view kind) { return is_literal_kind(kind) || kind == "lifetime"; }
 
 Delimiter delimiter_of(std::string_view text) {
   if (text.starts_with("(")) return Delimiter::Paren;
@@ -191,35 +188,6 @@ base::Result<SimplePath, SynError> TokenCursor::parse_path() {
 base::Result<base::Unit, SynError> TokenCursor::expect_end() const {
   if (!at_end()) return base::err(SynError{"unexpected token", tokens_[pos_].range});
   return base::Unit{};
-}
-
-std::string print_tokens(const Node& node) {
-  std::string out;
-  if (node.is_null()) return out;
-  std::string_view text = node.file()->text();
-  const std::vector<FlatNode>& nodes = node.file()->nodes();
-  uint32_t prev_end = 0;
-  bool prev_quote = false;  // the last token was a lone `'` of a token tree
-  // Document order over the subtree; comments and atomic tokens are printed
-  // (or dropped) whole, without their insides.
-  for (uint32_t i = node.index(); i < node.flat().subtree_end;) {
-    const FlatNode& current = nodes[i];
-    std::string_view kind = rust_symbol_name(current.symbol);
-    bool comment = kind == "line_comment" || kind == "block_comment";
-    bool leaf = current.subtree_end == i + 1 || is_atomic_kind(kind);
-    if (!comment && leaf) {
-      uint32_t start = current.start, end = current.end;
-      if (end > start) {
-        bool glue = prev_quote && start == prev_end;
-        if (!out.empty() && !glue) out += ' ';
-        out.append(text.substr(start, end - start));
-        prev_quote = !current.named && kind == "'";
-        prev_end = end;
-      }
-    }
-    i = comment || leaf ? current.subtree_end : i + 1;
-  }
-  return out;
 }
 
 std::string squeezed_text(const Node& node) {

@@ -1,5 +1,5 @@
-// Token streams of attribute arguments and macro bodies, and printing a node
-// back as tokens. tree-sitter-rust keeps a token tree's leaves as it lexed
+// Token streams of attribute arguments and macro bodies, and a node's text as a
+// message quotes it. tree-sitter-rust keeps a token tree's leaves as it lexed
 // them: multi-character punctuation such as `::`, `->` and `=>` is one token,
 // a leading `-` is its own token before a literal, and a lifetime inside a
 // token tree arrives as `'` plus an identifier (joined here into one Lifetime
@@ -97,16 +97,10 @@ class TokenCursor {
 /// it: keywords count, literals such as `true` and lifetimes do not.
 bool is_ident_token(const Node& leaf);
 
-/// The node's leaf tokens joined by single spaces, comments left out. String,
-/// char and raw-string literals and lifetimes print as one token each.
-/// Iterative, whatever the depth of the node. It needs every token of the
-/// file, so not a copy that left some out (`Tokens::Read`).
-std::string print_tokens(const Node& node);
-
 /// The node's source text without its comments and whitespace, the way a
 /// message quotes a type (`Page<u8,u8>`). It reads the text, not the tokens,
 /// so it gives the same on a copy of the file that left tokens out
-/// (`Tokens::Read`), where `print_tokens` would lose them.
+/// (`Tokens::Read`). Iterative, whatever the depth of the node.
 std::string squeezed_text(const Node& node);
 
 }  // namespace vantrel::rustsyn

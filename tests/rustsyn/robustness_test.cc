@@ -240,7 +240,12 @@ TEST(FlatTree, WithoutUnreadTokensKeepsNamedNodesReadTokensAndTokenTrees) {
   // inside token trees.
   auto items = items_of(copy->root());
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(print_tokens(items[0].attrs()[1].args_node()), "( rename_all = \"camelCase\" , tag = \"t\" )");
+  TokenCursor args = items[0].attrs()[1].args();
+  std::vector<std::string> read;
+  while (const Token* token = args.next()) {
+    read.emplace_back(copy->text().substr(token->range.start, token->range.end - token->range.start));
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"rename_all", "=", "\"camelCase\"", ",", "tag", "=", "\"t\""}));
   EXPECT_TRUE(FnItem(items[3].node()).is_async());
   EXPECT_EQ(source.substr(FnItem(items[3].node()).fn_token().start, 2), "fn");
   EXPECT_EQ(squeezed_text(StructItem(items[0].node()).fields().list[2].ty.node()), "&'a[u8;4]");
@@ -263,8 +268,7 @@ TEST(Robustness, DeeplyNestedTypeDoesNotOverflowTheStack) {
   auto ty = TypeAliasItem(items[0].node()).ty();
   if (ty) {
     EXPECT_EQ(ty->last_ident(), "Vec");
-    std::string printed = print_tokens(ty->node());
-    EXPECT_EQ(printed.size(), 5000 * 6 + 2 + 5000 * 2);
+    EXPECT_EQ(squeezed_text(ty->node()).size(), 5000 * 4 + 2 + 5000);
   }
 }
 

@@ -220,16 +220,15 @@ TEST(Literals, IntegersInBase10WithSuffixesAndOverflow) {
   EXPECT_EQ(first_lit(num).string_value().error().message, "expected string literal");
 }
 
-TEST(PrintTokens, LeafTokensJoinedBySpaces) {
+TEST(SqueezedText, TextWithoutCommentsOrWhitespace) {
   auto p = parse(
       "type A = Vec<Option<&'a str>>;\n"
-      "type B = <T as Tr>::X;\n"
-      "#[api(get, \"/x\", 'b)]\nfn f() { a.b(\"s\", 'c', 1u8) /* gone */ }");
-  EXPECT_EQ(print_tokens(TypeAliasItem(p.items[0].node()).ty()->node()), "Vec < Option < & 'a str > >");
-  EXPECT_EQ(print_tokens(p.items[0].node()), "type A = Vec < Option < & 'a str > > ;");
-  EXPECT_EQ(print_tokens(TypeAliasItem(p.items[1].node()).ty()->node()), "< T as Tr > :: X");
-  EXPECT_EQ(print_tokens(p.items[2].attrs()[0].node()), "# [ api ( get , \"/x\" , 'b ) ]");
-  EXPECT_EQ(print_tokens(FnItem(p.items[2].node()).body()), "{ a . b ( \"s\" , 'c' , 1u8 ) }");
+      "type B = < T as Tr >::X;\n"
+      "type C = Page< /* the page */ u8,\n    u8 >;");
+  EXPECT_EQ(squeezed_text(TypeAliasItem(p.items[0].node()).ty()->node()), "Vec<Option<&'astr>>");
+  EXPECT_EQ(squeezed_text(TypeAliasItem(p.items[1].node()).ty()->node()), "<TasTr>::X");
+  EXPECT_EQ(squeezed_text(TypeAliasItem(p.items[2].node()).ty()->node()), "Page<u8,u8>");
+  EXPECT_EQ(squeezed_text(rustsyn::Node()), "");
 }
 
 TEST(Types, KindsAndParts) {

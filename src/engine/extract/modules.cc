@@ -313,7 +313,10 @@ PreparedFile prepare_file(std::shared_ptr<const rustsyn::SourceFile> tree) {
     file.tree = file.tree->without_descendants({0});
     return file;
   }
-  file.tree = without_unread(file.tree, unread_subtrees(rustsyn::items_of(file.tree->root())));
+  // Extraction reads the same from the copy, which a long-lived session
+  // keeps in place of the whole tree.
+  file.tree = file.tree->without_descendants(unread_subtrees(rustsyn::items_of(file.tree->root())),
+                                             rustsyn::Tokens::Read);
   file.root = prepare_module(rustsyn::items_of(file.tree->root()));
   return file;
 }

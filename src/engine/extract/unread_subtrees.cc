@@ -56,9 +56,4 @@ std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items) {
   return out;
 }
 
-std::shared_ptr<const rustsyn::SourceFile> without_unread(const std::shared_ptr<const rustsyn::SourceFile>& tree,
-                                                          const std::vector<uint32_t>& unread) {
-  return tree->without_descendants(unread, rustsyn::Tokens::Read);
-}
-
 }  // namespace vantrel::engine::extract

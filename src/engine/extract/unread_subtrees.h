@@ -7,11 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "rustsyn/items.h"
-#include "rustsyn/source_file.h"
 
 namespace vantrel::engine::extract {
 
@@ -20,11 +18,5 @@ namespace vantrel::engine::extract {
 /// `prepare_module`: what that function keeps of a module, and what
 /// `read_item_syntax` reads of an item, is never here.
 std::vector<uint32_t> unread_subtrees(const std::vector<rustsyn::Item>& items);
-
-/// `tree` without the descendants of `unread` and without the tokens that no
-/// view reads (`rustsyn::Tokens::Read`). Extraction reads the same from the
-/// result, which a long-lived session keeps in place of the whole tree.
-std::shared_ptr<const rustsyn::SourceFile> without_unread(const std::shared_ptr<const rustsyn::SourceFile>& tree,
-                                                          const std::vector<uint32_t>& unread);
 
 }  // namespace vantrel::engine::extract
